@@ -1,0 +1,43 @@
+#pragma once
+// Text encodings, environment, files and folders, base64, time stamps and file names.
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "gpu/base/error.h"
+
+namespace quenatix {
+
+// Real UTF-8 <-> UTF-16 converters; empty on malformed input.
+std::u16string utf8_to_utf16(const std::string& text);
+std::u16string utf8_to_utf16(const char* text);
+std::string utf16_to_utf8(const std::u16string& text);
+
+// Value of an environment variable, empty when unset. Read afresh on every call.
+std::string get_env(const std::string& name);
+
+// Modes as for access(): 0 existence, 2 write, 4 read, 6 read and write.
+bool path_accessible(const std::string& path, int mode);
+Error check_access(const std::string& path, int mode);
+Error create_directories(const std::string& path);
+std::FILE* open_file(const std::string& path, const std::string& mode);
+
+// QUENATIX_USER_LOCAL, else $XDG_DATA_HOME, else $HOME/.local/share; empty when none is known.
+std::string get_user_local_folder();
+// TEMP, else TMPDIR, else /tmp.
+std::string get_temp_folder();
+
+// Lenient base64: foreign bytes (padding included) are skipped; a trailing group of 2 or 3 characters
+// yields 1 or 2 bytes.
+void base64_decode(const std::vector<std::uint8_t>& input, std::vector<std::uint8_t>& output);
+void base64_decode(const std::string& input, std::vector<std::uint8_t>& output);
+
+std::time_t current_time();
+std::string utc_time_string(std::time_t seconds);
+
+std::string file_name_after(const std::string& path, char separator);
+std::string remove_extension(const std::string& path);
+
+} // namespace quenatix
