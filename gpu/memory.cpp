@@ -1,0 +1,20 @@
+#include "gpu/memory.h"
+
+#include "gpu/opencl/memory_holder.h"
+
+namespace quenatix {
+
+std::shared_ptr<MemoryHolder> MemoryHolder::Make(const void* command_queue, const void* data, std::uint64_t length,
+                                                 MemFlags flags) {
+    return std::make_shared<opencl::MemoryHolder>(command_queue, data, length, flags);
+}
+
+std::shared_ptr<MemoryHolder> MemoryHolder::Make(const void* command_queue, cl_mem buffer) {
+    return std::make_shared<opencl::MemoryHolder>(command_queue, buffer);
+}
+
+std::shared_ptr<MemoryHolder> MemoryHolder::Make(const void* command_queue, const void* buffer) {
+    return Make(command_queue, static_cast<cl_mem>(const_cast<void*>(buffer)));
+}
+
+} // namespace quenatix
