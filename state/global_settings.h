@@ -1,0 +1,34 @@
+#pragma once
+// Process-wide constants and the switches that the plug-in's load action sets once.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gpu/math/vector.h"
+
+namespace quenatix {
+
+// Looked up in the film store when the film page has no profile id of its own.
+extern const std::string default_film_profile_id;
+// One colour per false-colour zone, zone 0 first.
+extern const std::vector<math::float3> false_color_palette;
+// Key of the profile payload cipher; always 32 bytes.
+extern const std::vector<std::uint8_t> profile_payload_key;
+
+// r, g, b of every zone in zone order: 48 floats.
+std::vector<float> false_color_palette_values();
+
+// Which working space heads the input colour-space list.
+std::int32_t color_space_mode();
+void set_color_space_mode(std::int32_t mode);
+// Whether the input list offers the camera entry.
+bool camera_input_enabled();
+void set_camera_input_enabled(bool enabled);
+// The false-colour kernel's overlay flags are (mode == 999) and (mode == 1000).
+std::int32_t false_color_mode();
+void set_false_color_mode(std::int32_t mode);
+// Whether the input list offers the further input spaces.
+bool extended_input_spaces_enabled();
+void set_extended_input_spaces_enabled(bool enabled);
+
+} // namespace quenatix

@@ -1,0 +1,49 @@
+#pragma once
+// Serialisation class versions of the state records, and the cereal headers their readers and
+// writers need. The save/load bodies live in state/*_serialization.cpp, instantiated for the
+// JSON archives (the state file and the tool preset files).
+#include <cereal/archives/json.hpp>
+#include <cereal/cereal.hpp>
+
+#include "state/bloom.h"
+#include "state/camera.h"
+#include "state/clut_file.h"
+#include "state/corrections.h"
+#include "state/film_damage.h"
+#include "state/film_profile.h"
+#include "state/grain.h"
+#include "state/halation.h"
+#include "state/output.h"
+#include "state/overscan.h"
+#include "state/patch_state.h"
+#include "state/print.h"
+#include "state/time_curves.h"
+#include "state/vignette.h"
+
+// Camera::Exposure, ColorHead::Blending and TimeCurve are versioned but not registered: they write 0.
+CEREAL_CLASS_VERSION(quenatix::states::Print, 5)
+CEREAL_CLASS_VERSION(quenatix::states::Grain, 5)
+CEREAL_CLASS_VERSION(quenatix::states::Output, 4)
+CEREAL_CLASS_VERSION(quenatix::states::Export, 4)
+CEREAL_CLASS_VERSION(quenatix::states::FilmProfile, 3)
+CEREAL_CLASS_VERSION(quenatix::states::Halation, 3)
+CEREAL_CLASS_VERSION(quenatix::states::FilmDamage, 3)
+CEREAL_CLASS_VERSION(quenatix::states::FalseColors, 3)
+// registered, but the record is written without a version
+CEREAL_CLASS_VERSION(quenatix::states::CLutFile, 3)
+CEREAL_CLASS_VERSION(quenatix::states::PatchState, 2)
+CEREAL_CLASS_VERSION(quenatix::states::Camera, 2)
+CEREAL_CLASS_VERSION(quenatix::states::Developer, 2)
+CEREAL_CLASS_VERSION(quenatix::states::Expand, 2)
+CEREAL_CLASS_VERSION(quenatix::states::SplitToning, 2)
+CEREAL_CLASS_VERSION(quenatix::states::ColorHead, 2)
+CEREAL_CLASS_VERSION(quenatix::states::Bloom, 2)
+CEREAL_CLASS_VERSION(quenatix::states::Vignette, 2)
+CEREAL_CLASS_VERSION(quenatix::states::FilmBreath, 2)
+CEREAL_CLASS_VERSION(quenatix::states::GateWeave, 2)
+CEREAL_CLASS_VERSION(quenatix::states::Overscan, 2)
+CEREAL_CLASS_VERSION(quenatix::states::FilmCompression, 1)
+CEREAL_CLASS_VERSION(quenatix::states::ClippingColors, 1)
+CEREAL_CLASS_VERSION(quenatix::states::CAReduction, 1)
+CEREAL_CLASS_VERSION(quenatix::states::WhiteBalance, 1)
+CEREAL_CLASS_VERSION(quenatix::states::Cut, 1)
