@@ -1,0 +1,14 @@
+// Root of the built-in OpenCL kernel source.
+//
+// At build time resources/CMakeLists.txt expands the #include lines below (recursively, each file
+// once) into one text that the library embeds and compiles whole for every command queue.
+// To add kernels: put the file under include/quenatix/gpu/kernels/ (generic image kernels) or
+// framework/shaders/shared/ (film-tool kernels) and add ONE #include line to the matching list
+// here. Helpers shared by every kernel belong in gpu/kernels/lib.h instead.
+
+#include "gpu/kernels/lib.h"
+
+// --- generic image kernels ---
+#include "gpu/kernels/opencl/std_kernels.h"
+
+// --- film-tool kernels ---

@@ -1,0 +1,2 @@
+#pragma once
+#include "gpu/kernels/opencl/opencl.h"

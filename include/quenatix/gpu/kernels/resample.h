@@ -1,0 +1,148 @@
+// Interpolation on images and single-channel buffers. Coordinates are in texels; every helper first
+// moves them by -0.1 texel, then splits them into the integer texel and the fraction.
+#pragma once
+
+#define QNTX_TEXEL_SHIFT 0.1f
+
+static inline float4 tex2D_bilinear(__read_only image2d_t source, float x, float y) {
+    x -= QNTX_TEXEL_SHIFT;
+    y -= QNTX_TEXEL_SHIFT;
+    float fx = floor(x), fy = floor(y);
+    float px = x - fx, py = y - fy;
+    int u = (int)fx, v = (int)fy;
+    float4 c00 = read_imagef(source, nearest_sampler, (int2)(u, v));
+    float4 c10 = read_imagef(source, nearest_sampler, (int2)(u + 1, v));
+    float4 c01 = read_imagef(source, nearest_sampler, (int2)(u, v + 1));
+    float4 c11 = read_imagef(source, nearest_sampler, (int2)(u + 1, v + 1));
+    return mix(mix(c00, c10, px), mix(c01, c11, px), py);
+}
+
+// Uniform cubic B-spline weights; for one fraction they sum to 1.
+static inline float w0(float a) { return (1.0f - a) * (1.0f - a) * (1.0f - a) / 6.0f; }
+static inline float w1(float a) { return (3.0f * a * a * a - 6.0f * a * a + 4.0f) / 6.0f; }
+static inline float w2(float a) { return (-3.0f * a * a * a + 3.0f * a * a + 3.0f * a + 1.0f) / 6.0f; }
+static inline float w3(float a) { return a * a * a / 6.0f; }
+
+static inline float QNTX_OVERLOAD cubicFilter(float a, float c0, float c1, float c2, float c3) {
+    return c0 * w0(a) + c1 * w1(a) + c2 * w2(a) + c3 * w3(a);
+}
+static inline float4 QNTX_OVERLOAD cubicFilter(float a, float4 c0, float4 c1, float4 c2, float4 c3) {
+    return c0 * w0(a) + c1 * w1(a) + c2 * w2(a) + c3 * w3(a);
+}
+
+static inline float4 tex2D_bicubic(__read_only image2d_t source, float x, float y) {
+    x -= QNTX_TEXEL_SHIFT;
+    y -= QNTX_TEXEL_SHIFT;
+    float px = floor(x), py = floor(y);
+    float fx = x - px, fy = y - py;
+    int u = (int)px, v = (int)py;
+    float4 rows[4];
+    for (int dy = -1; dy <= 2; ++dy) {
+        rows[dy + 1] = cubicFilter(fx, read_imagef(source, nearest_sampler, (int2)(u - 1, v + dy)),
+                                   read_imagef(source, nearest_sampler, (int2)(u, v + dy)),
+                                   read_imagef(source, nearest_sampler, (int2)(u + 1, v + dy)),
+                                   read_imagef(source, nearest_sampler, (int2)(u + 2, v + dy)));
+    }
+    return cubicFilter(fy, rows[0], rows[1], rows[2], rows[3]);
+}
+
+// As tex2D_bicubic, but every tap is itself a linear, normalised read (texel centres sit at
+// (i + 0.5) / size), which smooths further; taps beyond the border mirror.
+static inline float4 tex2D_smooth_bicubic(__read_only image2d_t source, float x, float y) {
+    x -= QNTX_TEXEL_SHIFT;
+    y -= QNTX_TEXEL_SHIFT;
+    float px = floor(x), py = floor(y);
+    float fx = x - px, fy = y - py;
+    float sx = 1.0f / (float)max(get_image_width(source) - 1, 1);
+    float sy = 1.0f / (float)max(get_image_height(source) - 1, 1);
+    float4 rows[4];
+    for (int dy = -1; dy <= 2; ++dy) {
+        float cy = (py + (float)dy) * sy;
+        rows[dy + 1] = cubicFilter(fx, read_imagef(source, linear_normalized_sampler, (float2)((px - 1.0f) * sx, cy)),
+                                   read_imagef(source, linear_normalized_sampler, (float2)(px * sx, cy)),
+                                   read_imagef(source, linear_normalized_sampler, (float2)((px + 1.0f) * sx, cy)),
+                                   read_imagef(source, linear_normalized_sampler, (float2)((px + 2.0f) * sx, cy)));
+    }
+    return cubicFilter(fy, rows[0], rows[1], rows[2], rows[3]);
+}
+
+// Mean RGB of the 3 x 3 texels round the point; alpha 1.
+static inline float4 tex2D_box_average(__read_only image2d_t source, float x, float y) {
+    int u = (int)floor(x - QNTX_TEXEL_SHIFT), v = (int)floor(y - QNTX_TEXEL_SHIFT);
+    float3 sum = (float3)(0.0f);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) sum += read_imagef(source, nearest_sampler, (int2)(u + dx, v + dy)).xyz;
+    return (float4)(sum / 9.0f, 1.0f);
+}
+
+// Row-major single-channel buffer; outside the buffer reads 0 (a column beyond the row end reads
+// the next row).
+static inline float read_channel(__global const float* buffer, int2 size, int2 gid) {
+    int index = gid.y * size.x + gid.x;
+    if (index < 0 || index >= size.x * size.y) return 0.0f;
+    return buffer[index];
+}
+
+static inline float channel_bilinear(__global const float* buffer, int2 size, float x, float y) {
+    x -= QNTX_TEXEL_SHIFT;
+    y -= QNTX_TEXEL_SHIFT;
+    float fx = floor(x), fy = floor(y);
+    float px = x - fx, py = y - fy;
+    int u = (int)fx, v = (int)fy;
+    float c00 = read_channel(buffer, size, (int2)(u, v));
+    float c10 = read_channel(buffer, size, (int2)(u + 1, v));
+    float c01 = read_channel(buffer, size, (int2)(u, v + 1));
+    float c11 = read_channel(buffer, size, (int2)(u + 1, v + 1));
+    return mix(mix(c00, c10, px), mix(c01, c11, px), py);
+}
+
+static inline float channel_bicubic(__global const float* buffer, int2 size, float x, float y) {
+    x -= QNTX_TEXEL_SHIFT;
+    y -= QNTX_TEXEL_SHIFT;
+    float px = floor(x), py = floor(y);
+    float fx = x - px, fy = y - py;
+    int u = (int)px, v = (int)py;
+    float rows[4];
+    for (int dy = -1; dy <= 2; ++dy) {
+        rows[dy + 1] = cubicFilter(fx, read_channel(buffer, size, (int2)(u - 1, v + dy)),
+                                   read_channel(buffer, size, (int2)(u, v + dy)),
+                                   read_channel(buffer, size, (int2)(u + 1, v + dy)),
+                                   read_channel(buffer, size, (int2)(u + 2, v + dy)));
+    }
+    return cubicFilter(fy, rows[0], rows[1], rows[2], rows[3]);
+}
+
+// Destination texel to source texel coordinates: the first and last destination texels land on the
+// first and last source texels. A destination one texel wide (or high) samples source texel 0
+// instead of dividing 0 by 0.
+static inline float2 resample_coords(__read_only image2d_t source, int2 destination_size, int2 gid) {
+    float2 src = (float2)((float)(get_image_width(source) - 1), (float)(get_image_height(source) - 1));
+    float2 den = convert_float2(max(destination_size - 1, (int2)(1)));
+    float2 c = convert_float2(gid) / den * src;
+    return (float2)(destination_size.x > 1 ? c.x : 0.0f, destination_size.y > 1 ? c.y : 0.0f);
+}
+
+static inline bool same_size(__read_only image2d_t source, int2 destination_size) {
+    return get_image_width(source) == destination_size.x && get_image_height(source) == destination_size.y;
+}
+
+static inline float4 sampled_color(__read_only image2d_t source, int2 destination_size, int2 gid) {
+    if (same_size(source, destination_size)) return read_imagef(source, nearest_sampler, gid);
+    float2 c = resample_coords(source, destination_size, gid);
+    return tex2D_bilinear(source, c.x, c.y);
+}
+static inline float4 bicubic_sampled_color(__read_only image2d_t source, int2 destination_size, int2 gid) {
+    if (same_size(source, destination_size)) return read_imagef(source, nearest_sampler, gid);
+    float2 c = resample_coords(source, destination_size, gid);
+    return tex2D_bicubic(source, c.x, c.y);
+}
+static inline float4 smooth_bicubic_sampled_color(__read_only image2d_t source, int2 destination_size, int2 gid) {
+    if (same_size(source, destination_size)) return read_imagef(source, nearest_sampler, gid);
+    float2 c = resample_coords(source, destination_size, gid);
+    return tex2D_smooth_bicubic(source, c.x, c.y);
+}
+static inline float4 box_average_sampled_color(__read_only image2d_t source, int2 destination_size, int2 gid) {
+    if (same_size(source, destination_size)) return read_imagef(source, nearest_sampler, gid);
+    float2 c = resample_coords(source, destination_size, gid);
+    return tex2D_box_average(source, c.x, c.y);
+}
