@@ -1,0 +1,1 @@
+quenatix_add_test(processor_tests processor/builtin_luts_test.cpp)
