@@ -101,7 +101,7 @@ void set_opencl_cache_dir(const std::string& folder) {
 
 namespace opencl {
 
-std::string device_build_options(cl_device_id device) {
+std::string build_options_for(cl_device_id device) {
     std::string options = build_options;
     // "OpenCL C <major>.<minor> <vendor text>"
     const std::string version = device_text(device, CL_DEVICE_OPENCL_C_VERSION);
@@ -178,12 +178,8 @@ bool ProgramBuilder::has_cached_binary(std::string_view source) const {
 }
 
 cl_int ProgramBuilder::build(cl_program program) const {
-    cl_int status = clBuildProgram(program, 1, &device_, opencl::build_options, nullptr, nullptr);
-    if (status == CL_INVALID_BUILD_OPTIONS || status == CL_INVALID_COMPILER_OPTIONS) {
-        const std::string options = opencl::device_build_options(device_);
-        status = clBuildProgram(program, 1, &device_, options.c_str(), nullptr, nullptr);
-    }
-    return status;
+    const std::string options = opencl::build_options_for(device_);
+    return clBuildProgram(program, 1, &device_, options.c_str(), nullptr, nullptr);
 }
 
 cl_program ProgramBuilder::build_from_source(std::string_view source, const std::string& failure_prefix) const {

@@ -27,9 +27,10 @@ namespace opencl {
 constexpr const char* build_options =
     "-cl-std=CL2.0 -cl-kernel-arg-info -cl-unsafe-math-optimizations -cl-single-precision-constant";
 
-// The build options with -cl-std replaced by the device's own OpenCL C version; used only when a
-// device refuses "-cl-std=CL2.0".
-std::string device_build_options(cl_device_id device);
+// The build options for a device: build_options when its OpenCL C is 2.0 or later, else the same
+// options with -cl-std naming the device's own OpenCL C version. (PoCL reports OpenCL C 1.2 and
+// accepts -cl-std=CL2.0, but then lacks built-ins such as vload4 on global pointers.)
+std::string build_options_for(cl_device_id device);
 } // namespace opencl
 
 namespace impl {
