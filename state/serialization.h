@@ -5,22 +5,11 @@
 #include <cereal/archives/json.hpp>
 #include <cereal/cereal.hpp>
 
-#include "state/bloom.h"
-#include "state/camera.h"
-#include "state/clut_file.h"
-#include "state/corrections.h"
-#include "state/film_damage.h"
-#include "state/film_profile.h"
-#include "state/grain.h"
-#include "state/halation.h"
-#include "state/output.h"
-#include "state/overscan.h"
-#include "state/patch_state.h"
-#include "state/print.h"
-#include "state/time_curves.h"
-#include "state/vignette.h"
+#include "state/state.h"
 
 // Camera::Exposure, ColorHead::Blending and TimeCurve are versioned but not registered: they write 0.
+CEREAL_CLASS_VERSION(quenatix::State, 7)
+CEREAL_CLASS_VERSION(quenatix::states::Input, 8)
 CEREAL_CLASS_VERSION(quenatix::states::Print, 5)
 CEREAL_CLASS_VERSION(quenatix::states::Grain, 5)
 CEREAL_CLASS_VERSION(quenatix::states::Output, 4)
