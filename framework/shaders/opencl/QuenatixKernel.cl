@@ -10,5 +10,6 @@
 
 // --- generic image kernels ---
 #include "gpu/kernels/opencl/std_kernels.h"
+#include "gpu/kernels/clut_kernels.h"
 
 // --- film-tool kernels ---
