@@ -1,0 +1,1 @@
+quenatix_add_bench(overscan_bench overscan/patch_repository_bench.cpp)
