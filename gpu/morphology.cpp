@@ -1,0 +1,67 @@
+#include "gpu/morphology.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace quenatix {
+
+MorphKernel::MorphKernel(const void* command_queue, const std::string& kernel_name,
+                         const std::shared_ptr<TextureHolder>& source,
+                         const std::shared_ptr<TextureHolder>& destination, int size, std::size_t iterations,
+                         bool wait_until_completed, const std::string& library_path)
+    : Kernel(command_queue, kernel_name, source, destination, wait_until_completed, library_path),
+      size_(std::max(size, 0)),
+      iterations_(iterations) {}
+
+MorphKernel::~MorphKernel() = default;
+
+void MorphKernel::run_pass(const std::shared_ptr<TextureHolder>& input, const std::shared_ptr<TextureHolder>& output,
+                           int step_x, int step_y) {
+    execute([&](CommandEncoder& encoder) {
+        encoder.set_texture(input, 0);
+        encoder.set_texture(output, 1);
+        encoder.set_int(static_cast<std::int32_t>(size_), 2);
+        encoder.set_float_vector(CommandEncoder::int_vector<2>{step_x, step_y}, 3);
+        return texture_size(output);
+    });
+}
+
+void MorphKernel::process() {
+    const auto& source = get_source();
+    const auto& destination = get_destination();
+    if (!source || !destination) throw std::runtime_error("Morphology kernel " + get_name() + " needs a source and a destination");
+    if (iterations_ == 0) return;
+
+    TextureDesc desc = destination->get_desc();
+    desc.pixel_format = TextureDesc::rgba16float;
+    desc.mem_flags = MemFlags::host_no_access;
+    const auto work = TextureHolder::Make(get_command_queue(), desc);
+
+    std::shared_ptr<TextureHolder> input = source;
+    for (std::size_t i = 0; i < iterations_; ++i) {
+        run_pass(input, work, 1, 0);
+        run_pass(work, destination, 0, 1);
+        input = destination;
+    }
+}
+
+DilateKernel::DilateKernel(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
+                           const std::shared_ptr<TextureHolder>& destination, int size, std::size_t iterations,
+                           bool wait_until_completed, const std::string& library_path)
+    : MorphKernel(command_queue, "kernel_dilate", source, destination, size, iterations, wait_until_completed,
+                  library_path) {}
+
+ErodeKernel::ErodeKernel(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
+                         const std::shared_ptr<TextureHolder>& destination, int size, std::size_t iterations,
+                         bool wait_until_completed, const std::string& library_path)
+    : MorphKernel(command_queue, "kernel_erode", source, destination, size, iterations, wait_until_completed,
+                  library_path) {}
+
+SaturationAverage::SaturationAverage(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
+                                     const std::shared_ptr<TextureHolder>& destination, int size,
+                                     std::size_t iterations, bool wait_until_completed,
+                                     const std::string& library_path)
+    : MorphKernel(command_queue, "kernel_saturation_average", source, destination, size, iterations,
+                  wait_until_completed, library_path) {}
+
+} // namespace quenatix
