@@ -10,14 +10,10 @@
 
 // --- generic image kernels ---
 #include "gpu/kernels/opencl/std_kernels.h"
+#include "gpu/kernels/resample_kernels.h"
+#include "gpu/kernels/convolve2_kernels.h"
+#include "gpu/kernels/channel_utils.h"
+#include "gpu/kernels/unary_kernels.h"
 #include "gpu/kernels/clut_kernels.h"
-#include "gpu/kernels/blend_kernels.h"
-#include "gpu/kernels/overlay_kernels.h"
-#include "gpu/kernels/morph_kernels.h"
-#include "gpu/kernels/gamma_kernels.h"
-#include "gpu/kernels/filter_kernels.h"
-#include "gpu/kernels/buffer_kernels.h"
-#include "gpu/kernels/histogram_kernel.h"
 
 // --- film-tool kernels ---
-#include "shared/EdgesDetector.h"

@@ -1,0 +1,58 @@
+// Channel split and join: one RGBA channel to a planar float buffer (possibly smaller) and back,
+// optionally through a log or power curve.
+#pragma once
+
+static inline float channel_curve(float v, uint transform, float slope, float offset, int direction, int trtype) {
+    if (transform == 0) return v;
+    if (trtype == QNTX_pow_linear) return linear_pow(v, slope, offset, (QNTX_TransformDirection)direction, 1.0f);
+    return linear_log(v, slope, offset, (QNTX_TransformDirection)direction, 1.0f);
+}
+
+// channel_bicubic with every read clamped to the buffer's edge: reads past a row end would take the
+// next row, and reads outside the buffer 0, darkening the first and last texels of the picture.
+static inline float channel_bicubic_clamped(__global const float* buffer, int2 size, float x, float y) {
+    x -= QNTX_TEXEL_SHIFT;
+    y -= QNTX_TEXEL_SHIFT;
+    float px = floor(x), py = floor(y);
+    float fx = x - px, fy = y - py;
+    int u = (int)px, v = (int)py;
+    float rows[4];
+    for (int dy = -1; dy <= 2; ++dy) {
+        int row = clamp(v + dy, 0, size.y - 1) * size.x;
+        rows[dy + 1] = cubicFilter(fx, buffer[row + clamp(u - 1, 0, size.x - 1)], buffer[row + clamp(u, 0, size.x - 1)],
+                                   buffer[row + clamp(u + 1, 0, size.x - 1)], buffer[row + clamp(u + 2, 0, size.x - 1)]);
+    }
+    return cubicFilter(fy, rows[0], rows[1], rows[2], rows[3]);
+}
+
+// Samples the source corner to corner onto a channel_w x channel_h buffer.
+__kernel void image_to_one_channel(__read_only image2d_t source, __global float* channel, int channel_w,
+                                   int channel_h, int channel_index, float slope, float offset, uint transform,
+                                   int direction, int trtype) {
+    int x = get_global_id(0), y = get_global_id(1);
+    if (x >= channel_w || y >= channel_h || channel_index < 0 || channel_index >= 4) return;
+    channel_tr_ color;
+    color.vec = sampled_color(source, (int2)(channel_w, channel_h), (int2)(x, y));
+    channel[y * channel_w + x] = channel_curve(color.arr[channel_index], transform, slope, offset, direction, trtype);
+}
+
+// Replaces one channel of the destination (bound as both `source` and `destination`); a smaller
+// buffer is read bicubically at the plain size ratio.
+__kernel void one_channel_to_image(__read_only image2d_t source, __write_only image2d_t destination,
+                                   __global const float* channel, int channel_w, int channel_h, int channel_index,
+                                   float slope, float offset, uint transform, int direction, int trtype) {
+    Texel2d t = make_texel2d(destination);
+    if (!get_texel_boundary(t) || channel_index < 0 || channel_index >= 4) return;
+    channel_tr_ color;
+    color.vec = sampled_color(source, t.size, t.gid);
+    float v;
+    if (channel_w == t.size.x && channel_h == t.size.y) {
+        v = channel[t.gid.y * channel_w + t.gid.x];
+    } else {
+        float x = (float)t.gid.x * (float)channel_w / (float)t.size.x;
+        float y = (float)t.gid.y * (float)channel_h / (float)t.size.y;
+        v = channel_bicubic_clamped(channel, (int2)(channel_w, channel_h), x, y);
+    }
+    color.arr[channel_index] = channel_curve(v, transform, slope, offset, direction, trtype);
+    write_image(destination, color.vec, t.gid);
+}
