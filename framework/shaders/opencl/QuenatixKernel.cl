@@ -15,5 +15,13 @@
 #include "gpu/kernels/channel_utils.h"
 #include "gpu/kernels/unary_kernels.h"
 #include "gpu/kernels/clut_kernels.h"
+#include "gpu/kernels/blend_kernels.h"
+#include "gpu/kernels/overlay_kernels.h"
+#include "gpu/kernels/morph_kernels.h"
+#include "gpu/kernels/gamma_kernels.h"
+#include "gpu/kernels/filter_kernels.h"
+#include "gpu/kernels/buffer_kernels.h"
+#include "gpu/kernels/histogram_kernel.h"
 
 // --- film-tool kernels ---
+#include "shared/EdgesDetector.h"
