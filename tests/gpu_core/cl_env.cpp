@@ -28,8 +28,10 @@ public:
 private:
     std::unique_ptr<TempDir> folder_;
 };
-const auto* const cache_environment = ::testing::AddGlobalTestEnvironment(new CacheFolderEnvironment);
+auto* const cache_environment = ::testing::AddGlobalTestEnvironment(new CacheFolderEnvironment);
 } // namespace
+
+void remove_test_cache_folder() { cache_environment->TearDown(); }
 
 ClEnv make_cl_env() {
     ClEnv env;

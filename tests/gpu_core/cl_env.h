@@ -20,6 +20,9 @@ struct ClEnv {
 };
 ClEnv make_cl_env();
 
+// Removes this process's binary-cache folder now (for child processes that end with _exit).
+void remove_test_cache_folder();
+
 // Library path of the test kernels carried by the test program (see test_kernels.cpp).
 extern const char* const test_kernels_path;
 

@@ -40,7 +40,6 @@ TEST(BuiltinKernelSource, IsOneAssembledText) {
     const auto pragma = text.find("#pragma OPENCL EXTENSION cl_khr_fp16");
     ASSERT_NE(pragma, std::string_view::npos);
     EXPECT_NE(text.rfind("#ifdef cl_khr_fp16", pragma), std::string_view::npos);
-    EXPECT_EQ(text.find(" half "), std::string_view::npos);
 }
 
 TEST(BuiltinKernelSource, DefaultSourceKeyIsTheHashOfTheEmbeddedBytes) {

@@ -254,6 +254,7 @@ TEST(ProgramCacheDeathTest, DamagedFilesAreRebuiltWithoutCrashing) {
         EXPECT_EXIT(
             {
                 const int code = rebuild_after(damage);
+                test::remove_test_cache_folder();
                 std::fflush(nullptr);
                 _exit(code);
             },
