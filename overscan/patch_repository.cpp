@@ -1,8 +1,10 @@
 #include "overscan/patch_repository.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <random>
+#include <thread>
 #include <unordered_map>
 
 #include "gpu/base/hash.h"
@@ -14,6 +16,26 @@
 namespace quenatix {
 
 namespace impl {
+namespace {
+
+// Decoding is the whole cost of building the repository, on the thread of the first default
+// state; the images are independent, so a large set is decoded on a few threads at once.
+std::vector<Result<ImageInfo>> probe_all(const EncodedImageList& images) {
+    std::vector<Result<ImageInfo>> infos(images.size(), make_unexpected(Error(error_codes::operation_failed)));
+    const std::size_t threads =
+        images.size() < 64 ? 1 : std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < images.size(); i = next++) infos[i] = probe_image(images[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+    for (auto& helper : helpers) helper.join();
+    return infos;
+}
+
+} // namespace
 
 class PatchBundleImpl {
 public:
@@ -27,8 +49,10 @@ public:
     // the group is below the limit.
     void load(const EncodedImageList& images) {
         const std::uint64_t kind_hash = fnv1a(state.id);
-        for (const auto& bytes : images) {
-            const auto info = probe_image(bytes);
+        const auto infos = probe_all(images);
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            const auto& bytes = images[i];
+            const auto& info = infos[i];
             if (!info) {
                 log_error(true, "PatchControllerImpl error: %s", info.error().message().c_str());
                 continue;
