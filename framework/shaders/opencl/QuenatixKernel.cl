@@ -10,6 +10,8 @@
 
 // --- generic image kernels ---
 #include "gpu/kernels/opencl/std_kernels.h"
+#include "gpu/kernels/transform_kernels.h"
+#include "gpu/kernels/transfer_kernels.h"
 #include "gpu/kernels/resample_kernels.h"
 #include "gpu/kernels/convolve2_kernels.h"
 #include "gpu/kernels/channel_utils.h"
