@@ -1,0 +1,42 @@
+#include "gpu/blend.h"
+
+namespace quenatix {
+
+BlendKernel::BlendKernel(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
+                         const std::shared_ptr<TextureHolder>& destination,
+                         const std::shared_ptr<TextureHolder>& overlay, const std::shared_ptr<TextureHolder>& mask,
+                         float opacity, int mode, int int_mode, bool wait_until_completed,
+                         const std::string& library_path)
+    : Kernel(command_queue, "kernel_blend", source, destination, wait_until_completed, library_path),
+      overlay_(overlay),
+      mask_(mask),
+      opacity_(opacity),
+      mode_(mode),
+      int_mode_(int_mode) {
+    if (!mask_) {
+        TextureDesc desc;
+        desc.width = 1;
+        desc.height = 1;
+        desc.depth = 1;
+        desc.channels = 4;
+        desc.pixel_format = TextureDesc::rgba32float;
+        desc.type = TextureDesc::i2d;
+        desc.mem_flags = MemFlags::read_write;
+        const float one[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        mask_ = TextureHolder::Make(command_queue, desc, one);
+    }
+}
+
+BlendKernel::~BlendKernel() = default;
+
+void BlendKernel::setup(CommandEncoder& encoder) {
+    if (!overlay_) return;
+    encoder.set_texture(overlay_, 2);
+    encoder.set_int(static_cast<std::uint32_t>(mask_ ? 1 : 0), 3);
+    encoder.set_float(opacity_, 4);
+    encoder.set_int(static_cast<std::int32_t>(mode_), 5);
+    encoder.set_int(static_cast<std::int32_t>(int_mode_), 6);
+    if (mask_) encoder.set_texture(mask_, 7);
+}
+
+} // namespace quenatix
