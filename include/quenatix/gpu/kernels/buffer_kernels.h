@@ -16,17 +16,17 @@ static inline void box_blur_line(__global const float* s, __global float* out, i
     }
 }
 
-// One work item per row.
+// One work item per row: the first column of the launch grid walks it.
 __kernel void box_blur_horizontal_kernel(__global const float* scl, __global float* tcl, int w, int h, int r) {
     int y = (int)get_global_id(1);
-    if (y >= h) return;
+    if (y >= h || get_global_id(0) != 0) return;
     box_blur_line(scl + (size_t)y * w, tcl + (size_t)y * w, w, 1, r);
 }
 
-// One work item per column.
+// One work item per column: the first row of the launch grid walks it.
 __kernel void box_blur_vertical_kernel(__global const float* scl, __global float* tcl, int w, int h, int r) {
     int x = (int)get_global_id(0);
-    if (x >= w) return;
+    if (x >= w || get_global_id(1) != 0) return;
     box_blur_line(scl + x, tcl + x, h, w, r);
 }
 

@@ -45,12 +45,13 @@ __kernel void kernel_histogram_image(__read_only image2d_t img, int luma_type, _
     for (int i = local_index; i < kHistogramSize; i += local_count) out[i] = bins[i];
 }
 
-// One work item per bin (1,028 items or more): the sum of that bin over num_groups partial
-// histograms.
+// One work item per bin, counted across the whole launch grid (which needs 1,028 items or more, of
+// any shape): the sum of that bin over num_groups partial histograms.
 __kernel void kernel_sum_partial_histogram_image(__global const uint* partial_histogram, int num_groups,
                                                  __global uint* histogram) {
-    int bin = (int)get_global_id(0);
-    if (bin >= kHistogramSize) return;
+    size_t item = (get_global_id(2) * get_global_size(1) + get_global_id(1)) * get_global_size(0) + get_global_id(0);
+    if (item >= (size_t)kHistogramSize) return;
+    int bin = (int)item;
     uint sum = 0u;
     for (int g = 0; g < num_groups; ++g) sum += partial_histogram[(size_t)g * kHistogramSize + bin];
     histogram[bin] = sum;
