@@ -79,7 +79,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, MorphAgainstOpenCV,
                                            MorphCase{Morph::erode, 1, 1, 0.0f, 1.0f},
                                            MorphCase{Morph::erode, 4, 2, 0.0f, 1.0f},
                                            MorphCase{Morph::erode, 2, 1, 0.5f, 2.0f},    // the 1 ceiling shows
-                                           MorphCase{Morph::erode, 0, 1, 0.0f, 1.0f}));
+                                           MorphCase{Morph::erode, 0, 1, 0.0f, 1.0f}),
+                         [](const ::testing::TestParamInfo<MorphCase>& info) {
+                             const MorphCase& c = info.param;
+                             return std::string(c.kind == Morph::dilate ? "dilate" : "erode") + "_size" +
+                                    std::to_string(c.size) + "_iterations" + std::to_string(c.iterations) + "_" +
+                                    std::to_string(info.index);
+                         });
 
 TEST(Morphology, AllNegativeDilatesToZeroAndAboveOneErodesToOne) {
     auto negative = test::upload(Picture(33, 21, Rgba{-0.5f, -2.0f, -1e-3f, -9.0f}));
