@@ -136,6 +136,21 @@ TEST(GaussianBlur, LargeRadiiBlurAReducedChannelAndJoinItBack) {
     for (float v : flat.px) ASSERT_NEAR(v, 0.75f, 1e-5f);
 }
 
+TEST(GaussianBlur, RadiusChangedInPlaceSplitsAtTheNewResolution) {
+    // Options edited through the modifiable reference take effect at the next process(): the split
+    // must use the scale of the taps it is filtered with.
+    const Picture src = test::noise_picture(97, 61, 71);
+    const auto out = test::upload(Picture(97, 61));
+    GaussianBlur blur(test::shared_env().queue, test::upload(src), out, 10.0f, {}, QNTX_ADDRESS_CLAMP, 0.001f, true);
+    blur.get_options().user_data = GaussianBlurOptions{{40.0f, 40.0f, 40.0f, 0.0f}, 0.001f};
+    blur.process();
+    float scale = 0;
+    const std::vector<float> taps = taps_of(40.0f, &scale);
+    const int w = static_cast<int>(97 * scale), h = static_cast<int>(61 * scale);
+    const cv::Mat blurred = separable(test::split_channel(src, 0, w, h), taps, cv::BORDER_REPLICATE);
+    EXPECT_LE(test::max_difference(test::download(out), test::join_channel(blurred, 97, 61), 0), 1e-5f);
+}
+
 TEST(GaussianBlur, LogSpaceBlurTakesTheChannelThereAndBack) {
     Picture src = test::noise_picture(41, 29, 43);
     for (float& v : src.px) v = 0.02f + v;
