@@ -40,7 +40,11 @@ std::shared_ptr<TextureHolder> upload_half(const Picture& picture) {
     desc.width = picture.width;
     desc.height = picture.height;
     desc.pixel_format = TextureDesc::rgba16float;
-    return TextureHolder::Make(shared_env().queue, desc, picture.pixels.data());
+    // Host pixels are taken as stored: narrow them to half floats first.
+    std::vector<std::uint16_t> halves(picture.pixels.size());
+    cv::Mat(1, static_cast<int>(picture.pixels.size()), CV_32F, const_cast<float*>(picture.pixels.data()))
+        .convertTo(cv::Mat(1, static_cast<int>(halves.size()), CV_16F, halves.data()), CV_16F);
+    return TextureHolder::Make(shared_env().queue, desc, reinterpret_cast<const float*>(halves.data()));
 }
 
 Picture download(const std::shared_ptr<TextureHolder>& texture) {
