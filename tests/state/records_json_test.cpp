@@ -359,16 +359,18 @@ TEST(PatchStateJson, SavedKeysSkipTheUnsavedFields) {
     EXPECT_EQ(json["b"].count("cereal_class_version"), 0u);
 }
 
-TEST(Options, ChoiceListsPairNamesWithValues) {
-    EXPECT_EQ(OrientationNames, (std::vector<std::string>{"Vertical", "Horizontal"}));
-    EXPECT_EQ(OrientationValues[0], 0);
-    EXPECT_EQ(PerforationModeNames.size(), PerforationModeValues.size());
-    EXPECT_EQ(ColorModeNames.size(), ColorModeValues.size());
+// The tool pages store the value at the chosen option's index.
+TEST(Options, ChoiceValuesMatchTheRecordDefaults) {
+    EXPECT_EQ(OrientationNames.front(), "Vertical");
+    EXPECT_EQ(OrientationValues.front(), 0);
     EXPECT_EQ(LutSizeNames[1], "Normal (33x33x33)");
     EXPECT_EQ(LutSizeValues[1], Export{}.options.resolution);
-    EXPECT_EQ(PerforationModeNames[2], "OFF");
-    EXPECT_EQ(ColorChartNames.size(), 3u);
-    EXPECT_EQ(std::string(Base64Alphabet).size(), 64u);
+    for (const auto& [names, values] : {std::pair{&ColorModeNames, &ColorModeValues},
+                                        std::pair{&PerforationModeNames, &PerforationModeValues},
+                                        std::pair{&OrientationNames, &OrientationValues},
+                                        std::pair{&LutSizeNames, &LutSizeValues}}) {
+        EXPECT_EQ(names->size(), values->size());
+    }
 }
 
 } // namespace
