@@ -160,7 +160,9 @@ void ClipDescriptor::setIsMask(bool mask) { props_.propSetInt(kOfxImageClipPropI
 
 ImageEffectDescriptor::ImageEffectDescriptor(OfxImageEffectHandle handle)
     : handle_(handle), props_(effectProps(handle)) {
-    setParamSetHandle(effectParams(handle));
+    // Some hosts have no parameters on the main descriptor: describe must still work there.
+    OfxParamSetHandle params = nullptr;
+    if (OFXS_EFFECT_FN(getParamSet)(handle, &params) == kOfxStatOK && params) setParamSetHandle(params);
 }
 
 ImageEffectDescriptor::~ImageEffectDescriptor() = default;

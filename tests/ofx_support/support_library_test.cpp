@@ -226,6 +226,23 @@ TEST_F(SupportOnInstance, ClipsDescribeTheirImagesAndRefuseUnknownNames) {
     EXPECT_EQ(host->messages().back().text, "sure?");
 }
 
+TEST_F(SupportOnInstance, AMissingSuiteFunctionIsNamedInTheFailure) {
+    struct Restore {
+        const OfxParameterSuiteV1* real = OFX::Private::gParamSuite;
+        ~Restore() { OFX::Private::gParamSuite = real; }
+    } restore;
+    OfxParameterSuiteV1 lacking = *restore.real;
+    lacking.paramDeleteAllKeys = nullptr;
+    OFX::Private::gParamSuite = &lacking;
+    OFX::StrChoiceParam* preset = probe->fetchStrChoiceParam("preset");
+    try {
+        preset->deleteAllKeys();
+        ADD_FAILURE() << "no throw";
+    } catch (const OFX::Exception::HostInadequate& e) {
+        EXPECT_STREQ(e.what(), "paramDeleteAllKeys");
+    }
+}
+
 // Records which rows each band of the processor saw.
 class RowRecorder : public OFX::ImageProcessor {
 public:
