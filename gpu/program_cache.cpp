@@ -305,7 +305,15 @@ std::uint64_t builtin_source_key() {
 
 cl_kernel find_or_make_kernel(cl_command_queue queue, cl_device_id device, cl_context context,
                               const std::string& kernel_name, const std::string& library_path) {
-    KernelMap& kernels = kernel_cache()[queue];
+    auto& cache = kernel_cache();
+    auto entry = cache.find(queue);
+    if (entry == cache.end()) {
+        // The cached kernels belong to this queue's context. Keep the queue alive, so that a host that
+        // frees it can never get the same handle back for a queue of another context.
+        clRetainCommandQueue(queue);
+        entry = cache.emplace(queue, KernelMap{}).first;
+    }
+    KernelMap& kernels = entry->second;
     if (auto found = kernels.find(kernel_name); found != kernels.end()) return found->second;
 
     const std::string path = library_path.empty() ? get_library_path() : library_path;

@@ -390,5 +390,31 @@ TEST(PassKernel, ResizesBilinearlyCornerToCorner) {
     }
 }
 
+TEST(PassKernel, QueuesFreedByTheHostNeverInheritAnotherContextsKernels) {
+    // A host may free its queue after a frame; the kernels cached for it must not be handed to a new
+    // queue that happens to get the same handle.
+    const ClEnv base = make_cl_env();
+    const auto pixels = test::noise_pixels(9, 7, 3);
+    std::vector<cl_command_queue> seen;
+    for (int round = 0; round < 6; ++round) {
+        cl_int status = CL_SUCCESS;
+        cl_context context = clCreateContext(nullptr, 1, &base.device, nullptr, nullptr, &status);
+        ASSERT_EQ(status, CL_SUCCESS);
+        cl_command_queue queue = clCreateCommandQueue(context, base.device, 0, &status);
+        ASSERT_EQ(status, CL_SUCCESS);
+        for (cl_command_queue old : seen) EXPECT_NE(queue, old) << "round " << round;
+        seen.push_back(queue);
+        {
+            const ClEnv env{base.device, context, queue};
+            auto source = test::make_picture(env, 9, 7, pixels);
+            auto target = test::make_picture(env, 9, 7, {});
+            PassKernel(queue, source, target, true).process();
+            EXPECT_EQ(test::read_picture(target), pixels);
+        }
+        clReleaseCommandQueue(queue);
+        clReleaseContext(context);
+    }
+}
+
 } // namespace
 } // namespace quenatix
