@@ -1,5 +1,6 @@
 #include "gpu/unary_kernel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -188,6 +189,11 @@ void UnaryKernel::process() {
                  c.column_taps.size(), i);
     }
     work.reset();
+
+    // Channels without taps pass unchanged: a fresh destination would otherwise keep whatever its
+    // memory held in them.
+    if (destination != source && !std::all_of(enabled.begin(), enabled.end(), [](bool on) { return on; }))
+        PassKernel(queue, source, destination, wait, impl_->library_path).process();
 
     ChannelsOutput output(queue, destination, split, join_options, wait, impl_->library_path);
     output.process();

@@ -45,8 +45,9 @@ public:
                 const std::string& library_path = std::string());
     ~UnaryKernel() override;
 
-    // Split, filter the channels that have taps, join into the destination. Nothing happens without a
-    // source; throws std::runtime_error with a source but no destination.
+    // Split, filter the channels that have taps, join into the destination; the other channels are
+    // copied from the source. Nothing happens without a source or without user data; throws
+    // std::runtime_error with a source but no destination.
     void process() override;
     virtual void set_options(const Options& options);
     virtual const Options& get_options() const;
@@ -79,7 +80,7 @@ public:
                  const ChannelsInput::Options& channels_options = ChannelsInput::Options(),
                  QNTX_EdgeMode edge_mode = QNTX_ADDRESS_CLAMP, float accuracy = 0.001f,
                  bool wait_until_completed = false, const std::string& library_path = std::string());
-    // Blurs red, green and blue by `radius`; alpha is left as the destination holds it.
+    // Blurs red, green and blue by `radius`; alpha passes unchanged.
     GaussianBlur(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                  const std::shared_ptr<TextureHolder>& destination, float radius,
                  const ChannelsInput::Options& channels_options = ChannelsInput::Options(),

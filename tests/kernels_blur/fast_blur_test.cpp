@@ -162,6 +162,16 @@ TEST(FastBlur, SourceOfAnotherSizeIsResizedBeforeBlurring) {
     for (int c = 0; c < 4; ++c) EXPECT_LE(test::max_difference(out, expected, c), 1e-3f);
 }
 
+TEST(FastBlur, InPlaceBlurEqualsABlurIntoAnotherTexture) {
+    const Picture src = test::noise_picture(61, 47, 6);
+    for (float radius : {2.0f, 30.0f}) {
+        SCOPED_TRACE(radius);
+        const auto picture = test::upload(src);
+        FastBlur(test::shared_env().queue, picture, picture, radius, true).process();
+        EXPECT_EQ(test::download(picture).px, blur_on_gpu(src, 61, 47, radius, fast_blur_gaussian).px);
+    }
+}
+
 TEST(FastBlur, SetRadiusAgainGivesTheTapsOfANewBlur) {
     const auto& env = test::shared_env();
     FastBlur reused(env.queue, nullptr, nullptr, 2.0f, fast_blur_quadratic);

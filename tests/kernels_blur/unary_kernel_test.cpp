@@ -81,10 +81,29 @@ TEST(GaussianBlur, FullResolutionMatchesOpenCvInEveryEdgeMode) {
             const cv::Mat expected = m.border < 0 ? mirrored_separable(channel, taps) : separable(channel, taps, m.border);
             EXPECT_LE(test::max_difference(out, expected, c), 1e-5f) << "channel " << c;
         }
-        // Radius 0: the channel is not written.
+        // Radius 0: the channel passes unchanged.
         for (int y = 0; y < out.h; ++y)
-            for (int x = 0; x < out.w; ++x) ASSERT_EQ(out(x, y, 3), 0.5f);
+            for (int x = 0; x < out.w; ++x) ASSERT_EQ(out(x, y, 3), src(x, y, 3));
     }
+}
+
+TEST(GaussianBlur, InPlaceBlurAndUnblurredChannelsOfAnotherDestination) {
+    const auto& env = test::shared_env();
+    const Picture src = test::noise_picture(37, 29, 67);
+    const std::vector<float> taps = taps_of(3.0f);
+    // In place: source and destination are one texture.
+    const auto picture = test::upload(src);
+    GaussianBlur(env.queue, picture, picture, 3.0f, {}, QNTX_ADDRESS_CLAMP, 0.001f, true).process();
+    const Picture in_place = test::download(picture);
+    // Into another destination whose previous content must not show through.
+    const Picture other = gaussian_on_gpu(src, Picture(37, 29, -7.0f), {3.0f, 0.0f, 3.0f, 0.0f});
+    for (int c : {0, 2}) {
+        const cv::Mat expected = separable(test::channel_mat(src, c), taps, cv::BORDER_REPLICATE);
+        EXPECT_LE(test::max_difference(in_place, expected, c), 1e-5f);
+        EXPECT_LE(test::max_difference(other, expected, c), 1e-5f);
+    }
+    EXPECT_EQ(test::max_difference(in_place, src, 3), 0.0f);
+    for (int c : {1, 3}) EXPECT_EQ(test::max_difference(other, src, c), 0.0f);
 }
 
 TEST(GaussianBlur, MirrorWiderThanThePictureStaysOnItsLine) {
@@ -224,7 +243,7 @@ TEST(UnaryKernel, AmplifyScalesEveryFilteredChannel) {
     for (int y = 0; y < src.h; ++y)
         for (int x = 0; x < src.w; ++x) {
             for (int c : {0, 2, 3}) ASSERT_NEAR(b(x, y, c), 2.0f * a(x, y, c), 1e-6f);
-            ASSERT_EQ(b(x, y, 1), 0.5f);
+            ASSERT_EQ(b(x, y, 1), src(x, y, 1));
         }
 }
 
@@ -250,7 +269,7 @@ TEST(UnaryKernel, FilterInOneDirectionOnlyStillReachesThePicture) {
                         cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
         const Picture result = test::download(out);
         EXPECT_LE(test::max_difference(result, expected, 0), 1e-6f);
-        for (int c = 1; c < 4; ++c) EXPECT_EQ(test::max_difference(result, Picture(23, 17, 0.5f), c), 0.0f);
+        for (int c = 1; c < 4; ++c) EXPECT_EQ(test::max_difference(result, src, c), 0.0f);
     }
 }
 
