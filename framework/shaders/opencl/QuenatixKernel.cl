@@ -26,4 +26,11 @@
 #include "gpu/kernels/histogram_kernel.h"
 
 // --- film-tool kernels ---
+#include "shared/KernelUtils.h"
+#include "shared/CAReduction.h"
+#include "shared/spaces/ACEScct.h"
 #include "shared/EdgesDetector.h"
+#include "shared/GrainUtils.h"
+#include "shared/PrintExposure.h"
+#include "shared/PrintContrast.h"
+#include "shared/WhiteBalance.h"
