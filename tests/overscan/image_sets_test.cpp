@@ -11,6 +11,7 @@
 
 #include "overscan/damage_images.h"
 #include "overscan/gate_images.h"
+#include "overscan/image_pack.h"
 #include "overscan/png_test_support.h"
 
 namespace quenatix {
@@ -218,6 +219,29 @@ TEST_P(GateFormatImages, PerforationStrips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, GateFormatImages, ::testing::Range<std::size_t>(0, 7));
+
+TEST(ImagePack, RoundTripAndDamagedPacks) {
+    const image_pack::Bytes a{1, 2, 3}, b{9};
+    const auto pack = image_pack::build({{0, 1}, {}, {1, 1}}, {&a, &b});
+    const auto lists = image_pack::parse(pack.data(), pack.size());
+    ASSERT_EQ(lists.size(), 3u);
+    ASSERT_EQ(lists[0].size(), 2u);
+    EXPECT_EQ(image_pack::Bytes(lists[0][0].data, lists[0][0].data + lists[0][0].size), a);
+    EXPECT_EQ(image_pack::Bytes(lists[0][1].data, lists[0][1].data + lists[0][1].size), b);
+    EXPECT_TRUE(lists[1].empty());
+    ASSERT_EQ(lists[2].size(), 2u);
+    EXPECT_EQ(lists[2][0].data, lists[0][1].data) << "a file shared by two lists is stored once";
+
+    // every cut of the pack is refused, never read past its end
+    for (std::size_t size = 0; size + 1 < pack.size() - b.size(); ++size)
+        EXPECT_THROW(image_pack::parse(pack.data(), size), std::runtime_error) << size;
+    auto bad_offset = pack;
+    bad_offset[16] = 0xff;  // first file's offset beyond the pack
+    EXPECT_THROW(image_pack::parse(bad_offset.data(), bad_offset.size()), std::runtime_error);
+    auto bad_index = pack;
+    bad_index[16 + 2 * 16 + 4] = 7;  // first list's first file number
+    EXPECT_THROW(image_pack::parse(bad_index.data(), bad_index.size()), std::runtime_error);
+}
 
 TEST(DamageImages, CountsSizesFormAndOrder) {
     struct Group {
