@@ -34,3 +34,4 @@
 #include "shared/PrintExposure.h"
 #include "shared/PrintContrast.h"
 #include "shared/WhiteBalance.h"
+#include "shared/ClippingColors.h"
