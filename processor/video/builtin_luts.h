@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gpu/stream_space.h"
+
 namespace quenatix::processor::video {
 
 enum class BuiltinLut : int {
@@ -25,6 +27,10 @@ struct BuiltinLutData {
 
 // Reads the header words of one blob; the data stay in the library's read-only memory.
 BuiltinLutData builtin_lut(BuiltinLut which);
+
+// The LUT as a colour-space record carries it: enabled, size and channels from the header, the
+// entries in a vector shared by every record of this LUT (copied out of the blob on first need).
+QNTX_LutParameters builtin_lut_parameters(BuiltinLut which);
 
 // Bytes of one blob: two 64-bit header words and 65^3 RGBA floats.
 constexpr std::size_t builtin_lut_blob_bytes = 16 + 65ull * 65 * 65 * 4 * sizeof(float);

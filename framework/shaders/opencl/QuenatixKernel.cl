@@ -34,4 +34,5 @@
 #include "shared/PrintExposure.h"
 #include "shared/PrintContrast.h"
 #include "shared/WhiteBalance.h"
+#include "shared/StreamTransform.h"
 #include "shared/ClippingColors.h"
