@@ -1,0 +1,231 @@
+#include "ofx/halation_context.h"
+
+#include "ofx/support/ofxs_log.h"
+#include "ofx/tool_presets.h"
+
+namespace quenatix::ofx {
+
+namespace {
+constexpr std::int32_t halation_bit = 0x200;
+
+struct Slider {
+    const char* name;
+    const char* label;
+    const char* hint;
+    states::RangedOption states::Halation::*member;
+};
+
+void set_value(OFX::DoubleParam* param, float value, bool defaults_only) {
+    if (!param) return;
+    if (defaults_only)
+        param->setDefault(value);
+    else
+        param->setValue(value);
+}
+} // namespace
+
+HalationContext::HalationContext(std::int32_t flags, std::int32_t main_flag, std::shared_ptr<platform::User> user,
+                                 OFX::ImageEffect* effect, bool blue_compensation_hidden)
+    : EffectContext(flags, main_flag, std::move(user), effect), blue_compensation_hidden_(blue_compensation_hidden) {
+    if (!effect_) return;
+    auto controlled = [&](const char* name) {
+        OFX::DoubleParam* param = fetch_if_exists<OFX::DoubleParam>(effect_, name);
+        if (param) preset_controlled_.push_back(param);
+        return param;
+    };
+    low_ = controlled("halationExposureThresholdLow");
+    high_ = controlled("halationExposureThresholdHigh");
+    diffusion_ = controlled("halationDiffusion");
+    power_ = fetch_if_exists<OFX::DoubleParam>(effect_, "halationPower");
+    hue_ = controlled("halationHue");
+    edge_blending_ = controlled("halationEdgeBlending");
+    save_lights_ = controlled("halationSaveLights");
+    opacity_ = controlled("halationOpacity");
+    if (!blue_compensation_hidden_) defringe_ = controlled("halationDefringe");
+    mask_mode_ = fetch_if_exists<OFX::BooleanParam>(effect_, "halationMaskMode");
+    enabled_ = fetch_if_exists<OFX::BooleanParam>(effect_, "halationEnabled");
+    selector_ = fetch_if_exists<OFX::StrChoiceParam>(effect_, "halationProfileSelector");
+    if (selector_) update_selectors();
+    if (mask_mode_ && enabled_) mask_mode_->setEnabled(enabled_->getValue());
+    enable_custom_params();
+}
+
+HalationContext::~HalationContext() = default;
+
+void HalationContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) {
+    const states::Halation& defaults = default_state().halation_options;
+    OFX::PageParamDescriptor* page = desc.definePageParam("halationGroup");
+    page->setHint("Halation");
+    page->setLabels("Halation", "Halation", "Processing Halation From Red Wave Components");
+
+    define_str_choice_param(desc, "halationProfileSelector", "Profile", "Choose Halation Profile", page, nullptr);
+
+    static const Slider sliders[] = {
+        {"halationExposureThresholdLow", "Source Limiter", "Set Source Brightness Limiter",
+         nullptr},
+        {"halationExposureThresholdHigh", "Background Gain", "Set Background Gain Level", nullptr},
+        {"halationEdgeBlending", "Smoothness", "Set Halation Smoothness", &states::Halation::smoothness},
+        {"halationDiffusion", "Local Diffusion", "Apply Local Halation Diffusion", &states::Halation::local_diffusion},
+        {"halationSaveLights", "Global Diffusion", "Apply Global Halation and Scattering",
+         &states::Halation::global_diffusion},
+        {"halationPower", "Amplify", "Apply Halation Amplify", &states::Halation::power},
+        {"halationHue", "Hue", "Apply Halation Hue", &states::Halation::hue},
+        {"halationDefringe", "Blue Comp.", "Set Blue Compensation under Halation", &states::Halation::blue_compensation},
+        {"halationOpacity", "Impact", "Apply Halation Impact", &states::Halation::opacity},
+    };
+    for (const Slider& slider : sliders) {
+        const std::string name = slider.name;
+        const states::RangedOption& option = name == "halationExposureThresholdLow"    ? defaults.exposure.low
+                                             : name == "halationExposureThresholdHigh" ? defaults.exposure.high
+                                                                                       : defaults.*slider.member;
+        double default_value = option.value;
+        const bool hidden = name == "halationDefringe" && blue_compensation_hidden_;
+        if (hidden) default_value = 0.0;
+        auto* param = define_double_param(desc, name, slider.label, slider.hint, page, nullptr, default_value,
+                                          option.min, option.max, 1.0, true);
+        if (hidden) param->setIsSecret(true);
+    }
+
+    auto define_switch = [&](const char* name, const char* label, bool default_value) {
+        auto* param = desc.defineBooleanParam(name);
+        param->setLabels(label, label, label);
+        param->setEvaluateOnChange(true);
+        param->setAnimates(false);
+        param->setDefault(default_value);
+        page->addChild(*param);
+    };
+    define_switch("halationMaskMode", "Mask Mode", defaults.mask_view.mode);
+    define_switch("halationEnabled", "Enabled", (main_flag_ & halation_bit) != 0 || defaults.enabled);
+}
+
+void HalationContext::apply_preset(const states::Halation& preset, bool defaults_only) {
+    set_value(high_, preset.exposure.high.value, defaults_only);
+    set_value(low_, preset.exposure.low.value, defaults_only);
+    set_value(diffusion_, preset.local_diffusion.value, defaults_only);
+    set_value(power_, preset.power.value, defaults_only);
+    set_value(hue_, preset.hue.value, defaults_only);
+    set_value(opacity_, preset.opacity.value, defaults_only);
+    set_value(save_lights_, preset.global_diffusion.value, defaults_only);
+    set_value(defringe_, preset.blue_compensation.value, defaults_only);
+    set_value(edge_blending_, preset.smoothness.value, defaults_only);
+}
+
+void HalationContext::update_selectors() {
+    if (!selector_) return;
+    selector_->deleteAllKeys();
+    if (selector_->getNOptions() > 0) selector_->resetOptions();
+
+    // Even without presets the selector offers "custom", so that the sliders stay usable.
+    selector_->appendOption(custom_id, custom_label);
+    std::string default_id = custom_id;
+    Result<states::detail::HalationProfileList> list = (load_tool_profiles(), find_profile_repository());
+    if (!list) {
+        OFX::Log::error(true, "Halation::update_selectors: No profile repo found: %s", list.error().message().c_str());
+    } else {
+        default_id = list->default_id;
+        int counter = 0;
+        bool default_found = false;
+        for (const auto& preset : list->profiles) {
+            if (preset.id.empty() || preset.name.empty()) continue;
+            selector_->appendOption(preset.id, preset.name);
+            if (counter == 0 && default_id.empty()) default_id = preset.id;
+            if (preset.id == default_id && !default_found) {
+                default_found = true;
+                selector_->setDefault(preset.id);
+                apply_preset(preset.profile, true);
+            }
+            ++counter;
+        }
+        // a default id naming no preset falls back to the sliders
+        if (!default_found) default_id = custom_id;
+    }
+    if (default_id == custom_id) selector_->setDefault(custom_id);
+    if (selector_->getValue().empty()) selector_->setValue(default_id);
+}
+
+void HalationContext::enable_custom_params() {
+    if (!selector_) return;
+    const bool custom = selector_->getValue() == custom_id;
+    for (OFX::DoubleParam* param : preset_controlled_) param->setEnabled(custom);
+}
+
+State HalationContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
+    state = pass_through(std::move(state));
+    if (enabled_) enabled_->setValue(false);
+    state.halation_options.enabled = false;
+    return state;
+}
+
+State HalationContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
+    state = pass_through(std::move(state));
+    if (low_ && high_) {
+        const double low = low_->getValueAtTime(args.time);
+        const double high = high_->getValueAtTime(args.time);
+        if (low > high) {
+            if (name == "halationExposureThresholdLow")
+                high_->setValue(low);
+            else if (name == "halationExposureThresholdHigh")
+                low_->setValue(high);
+        }
+    }
+    if (mask_mode_ && name == "halationEnabled") {
+        const bool enabled = enabled_ ? enabled_->getValueAtTime(args.time) : false;
+        state.halation_options.enabled = enabled;
+        mask_mode_->setEnabled(enabled);
+    }
+    if (args.reason == OFX::eChangeUserEdit && selector_) {
+        enable_custom_params();
+        if (name == "halationProfileSelector") {
+            Result<states::detail::HalationProfileList> list = (load_tool_profiles(), find_profile_repository());
+            if (!list) {
+                OFX::Log::error(true, "Halation::changed_param: No profile repo found: %s",
+                                list.error().message().c_str());
+                return state;
+            }
+            const std::string id = selector_->getValue();
+            for (const auto& preset : list->profiles) {
+                if (preset.id != id) continue;
+                for (OFX::DoubleParam* param : preset_controlled_) param->deleteAllKeys();
+                apply_preset(preset.profile, false);
+                break;
+            }
+        }
+    }
+    return state;
+}
+
+State HalationContext::update_state(State state, const OFX::RenderArguments& args) {
+    state = pass_through(std::move(state));
+    const double t = args.time;
+    states::Halation& record = state.halation_options;
+    const std::string mode = selector_ ? selector_->getValue() : std::string(custom_id);
+    if (mode == custom_id) {
+        auto read = [&](OFX::DoubleParam* param, states::RangedOption& option) {
+            if (param) option.value = static_cast<float>(param->getValueAtTime(t));
+        };
+        read(low_, record.exposure.low);
+        read(high_, record.exposure.high);
+        read(diffusion_, record.local_diffusion);
+        read(edge_blending_, record.smoothness);
+        read(power_, record.power);
+        read(hue_, record.hue);
+        read(save_lights_, record.global_diffusion);
+        read(defringe_, record.blue_compensation);
+        read(opacity_, record.opacity);
+    } else {
+        Result<states::detail::HalationProfileList> list = (load_tool_profiles(), find_profile_repository());
+        if (!list) {
+            OFX::Log::error(true, "Halation::update_state: No profile repo found: %s", list.error().message().c_str());
+        } else if (Result<states::detail::HalationProfileItem> preset = list->find_item(mode); !preset) {
+            OFX::Log::error(true, "Halation::update_state: No profile found with id: %s", mode.c_str());
+        } else {
+            record = preset->profile;
+            if (power_) record.power.value = static_cast<float>(power_->getValueAtTime(t));
+        }
+    }
+    record.mask_view.mode = mask_mode_ ? mask_mode_->getValueAtTime(t) : false;
+    record.enabled = enabled_ ? enabled_->getValueAtTime(t) : false;
+    return state;
+}
+
+} // namespace quenatix::ofx

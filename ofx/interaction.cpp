@@ -1,0 +1,139 @@
+#include "ofx/interaction.h"
+
+#include "ofx/support/ofxs_log.h"
+
+namespace quenatix::ofx {
+
+namespace {
+constexpr int version_major = 7;
+constexpr int version_minor = 4;
+constexpr int version_micro = 1;
+constexpr const char* pre_release_tag = "-beta3";
+constexpr int build_counter = 1;
+
+bool any(std::int32_t flags, std::uint32_t mask) { return (static_cast<std::uint32_t>(flags) & mask) != 0; }
+} // namespace
+
+std::string display_title(const std::string& label) {
+    std::string title = label + " " + std::to_string(version_major) + "." + std::to_string(version_minor) + "." +
+                        std::to_string(version_micro);
+    if (*pre_release_tag) title += std::string(pre_release_tag) + ".build" + std::to_string(build_counter);
+    return title;
+}
+
+Interaction::Interaction(OfxImageEffectHandle handle, std::shared_ptr<platform::User> user, std::int32_t flags,
+                         std::int32_t main_flag)
+    : OFX::ImageEffect(handle),
+      title_(display_title("Quenatix Tolvenmark Halation")),
+      flags_(flags),
+      main_flag_(main_flag),
+      user_(std::move(user)) {
+    contexts_ = make_tool_contexts(flags_, main_flag_, user_, this);
+    write_present_flags();
+    for (std::size_t i = 0; i < tool_count; ++i)
+        context_list_[i] = contexts_[static_cast<std::size_t>(instance_order[i])];
+
+    precision_choice_ = fetch_if_exists<OFX::StrChoiceParam>(this, "precisionComputation");
+    all_disable_button_ = fetch_if_exists<OFX::PushButtonParam>(this, "allDisableButton");
+    export_button_ = fetch_if_exists<OFX::PushButtonParam>(this, "exportButton");
+    output_clip_ = fetchClip(kOfxImageEffectOutputClipName);
+    source_clip_ = fetchClip(kOfxImageEffectSimpleSourceClipName);
+
+    effective_state_.input.precision_half = is_half_precision();
+    working_state_ = effective_state_;
+    update_state(OFX::RenderArguments{});
+}
+
+Interaction::~Interaction() {
+    user_.reset();
+    for (auto& context : context_list_) context.reset();
+    for (auto& context : contexts_) context.reset();
+}
+
+void Interaction::write_present_flags() {
+    State& s = effective_state_;
+    if (any(flags_, 0x1)) {
+        s.input.enabled = true;
+        s.input.camera.present = any(flags_, 0x2);
+        s.input.ca_reduction.present = any(flags_, 0x4);
+    } else {
+        s.input.present = false;
+    }
+    s.input.developer.present = any(flags_, 0x80000);
+    s.film.present = any(flags_, 0x8);
+    s.film_compression.present = any(flags_, 0x40000);
+    s.expand.present = any(flags_, 0x10);
+    if (any(flags_, 0x40a0)) {
+        s.print_options.present = any(flags_, 0x4020);
+        s.print_options.color_head.present = any(flags_, 0x4080);
+        s.print_options.print_media.present = any(flags_, 0x40);
+    } else {
+        s.print_options.present = false;
+        s.print_options.color_head.present = false;
+        s.print_options.print_media.present = false;
+    }
+    s.output.false_colors.present = any(flags_, 0x2000);
+    s.grain_options.present = any(flags_, 0x100);
+    s.halation_options.present = any(flags_, 0x200);
+    s.bloom_options.present = any(flags_, 0x800);
+    s.vignette_options.present = any(flags_, 0x1000);
+    s.film_breath.present = any(flags_, 0x4000);
+    s.gate_weave.present = any(flags_, 0x8000);
+    s.film_damage.present = any(flags_, 0x100000);
+    s.overscan.present = any(flags_, 0x200000);
+    s.output.present = any(flags_, 0x10000);
+    s.blur.present = any(flags_, 0x40000000);
+    s.color_checker.present = any(flags_, 0x80000000u);
+}
+
+State Interaction::update_state(const OFX::RenderArguments& args) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    for (const auto& context : context_list_)
+        if (context) working_state_ = context->update_state(working_state_, args);
+    effective_state_ = working_state_;
+    update_time_curves();
+    return effective_state_;
+}
+
+void Interaction::changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (name == "exportButton") {
+        open_varnolite();
+    } else if (name == "allDisableButton" && args.reason == OFX::eChangeUserEdit) {
+        for (const auto& context : context_list_)
+            if (context) effective_state_ = context->disable(effective_state_, args, name);
+    } else if (name == "filmDownloadButton" || name == "printDownloadButton" || name == "cameraDownloadButton" ||
+               name == "updateButton") {
+        open_pellimore();
+        for (const auto& context : context_list_)
+            if (context) effective_state_ = context->on_download(effective_state_, args, name);
+    }
+    effective_state_.input.precision_half = is_half_precision();
+    for (const auto& context : context_list_)
+        if (context) effective_state_ = context->changed_param(effective_state_, args, name);
+    working_state_ = effective_state_;
+}
+
+bool Interaction::is_half_precision() const {
+    return precision_choice_ && precision_choice_->getValue() == "half";
+}
+
+void Interaction::update_time_curves() { time_curves_.update_state(effective_state_); }
+
+void Interaction::open_varnolite() { OFX::Log::warning(true, "LUT export is not available in this build"); }
+
+void Interaction::open_pellimore() {
+    OFX::Log::warning(true, "Profile download is not available in this build");
+}
+
+State Interaction::get_effective_state() const {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return effective_state_;
+}
+
+State Interaction::get_working_state() const {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return working_state_;
+}
+
+} // namespace quenatix::ofx

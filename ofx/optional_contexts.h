@@ -1,0 +1,34 @@
+#pragma once
+// The optional tool pages that the tool-set flags word can select besides input and halation. The
+// registered effect selects none of them; here they are bare contexts that declare no page and pass
+// the state through, so that the factory and the instance can make them for any flags word.
+#include "ofx/effect_context.h"
+
+namespace quenatix::ofx {
+
+#define QUENATIX_OPTIONAL_CONTEXT(NAME)                                                                     \
+    class NAME : public EffectContext {                                                                      \
+    public:                                                                                                  \
+        using EffectContext::EffectContext;                                                                  \
+    };
+
+QUENATIX_OPTIONAL_CONTEXT(FilmProfileContext)
+QUENATIX_OPTIONAL_CONTEXT(FilmPrintContext)
+QUENATIX_OPTIONAL_CONTEXT(FilmCompressionContext)
+QUENATIX_OPTIONAL_CONTEXT(FilmExpandContext)
+QUENATIX_OPTIONAL_CONTEXT(MonitorColorsContext)
+QUENATIX_OPTIONAL_CONTEXT(GrainContext)
+QUENATIX_OPTIONAL_CONTEXT(BloomContext)
+QUENATIX_OPTIONAL_CONTEXT(VignetteContext)
+QUENATIX_OPTIONAL_CONTEXT(FilmBreathContext)
+QUENATIX_OPTIONAL_CONTEXT(GateWeaveContext)
+QUENATIX_OPTIONAL_CONTEXT(FilmDamageContext)
+QUENATIX_OPTIONAL_CONTEXT(OverscanContext)
+QUENATIX_OPTIONAL_CONTEXT(OutputContext)
+QUENATIX_OPTIONAL_CONTEXT(ExportContext)
+QUENATIX_OPTIONAL_CONTEXT(BlurContext)
+QUENATIX_OPTIONAL_CONTEXT(ColorCheckerContext)
+
+#undef QUENATIX_OPTIONAL_CONTEXT
+
+} // namespace quenatix::ofx
