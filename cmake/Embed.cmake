@@ -1,26 +1,28 @@
-# quenatix_embed(TARGET target SYMBOL name FILE path [DEPENDS ...])
+# quenatix_embed(TARGET target SYMBOL name FILE path)
 # Embeds a (generated) file into a target through an assembler .incbin: no giant C arrays, so the
-# compiler stays quick whatever the size. The data is reachable as
-#   extern "C" const unsigned char name[]; extern "C" const unsigned char name_end[];
-# and is followed by one zero byte (not counted), so text can be read as a C string.
+# compiler stays quick whatever the size. The bytes lie between
+#   extern "C" const unsigned char name_begin[], name_end[];
+# (16-byte aligned) and are followed by one zero byte outside that range, so text can be read as a C
+# string. The caller makes the target depend on whatever generates the file.
 function(quenatix_embed)
-  cmake_parse_arguments(ARG "" "TARGET;SYMBOL;FILE" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;SYMBOL;FILE" "" ${ARGN})
   set(asm ${CMAKE_BINARY_DIR}/generated/embed_${ARG_SYMBOL}.S)
-  file(WRITE ${asm}.in
-"    .section .rodata.${ARG_SYMBOL},\"a\"
+  set(symbol ${ARG_SYMBOL})
+  set(embedded_file ${ARG_FILE})
+  file(CONFIGURE OUTPUT ${asm} CONTENT [=[
+/* Generated: @embedded_file@ */
+    .section .rodata.@symbol@,"a",@progbits
+    .globl @symbol@_begin
+    .hidden @symbol@_begin
     .balign 16
-    .global ${ARG_SYMBOL}
-    .hidden ${ARG_SYMBOL}
-${ARG_SYMBOL}:
-    .incbin \"@EMBED_FILE@\"
-    .global ${ARG_SYMBOL}_end
-    .hidden ${ARG_SYMBOL}_end
-${ARG_SYMBOL}_end:
+@symbol@_begin:
+    .incbin "@embedded_file@"
+    .globl @symbol@_end
+    .hidden @symbol@_end
+@symbol@_end:
     .byte 0
-    .section .note.GNU-stack,\"\",@progbits
-")
-  set(EMBED_FILE ${ARG_FILE})
-  configure_file(${asm}.in ${asm} @ONLY)
-  set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS "${ARG_FILE};${ARG_DEPENDS}")
+    .section .note.GNU-stack,"",@progbits
+]=] @ONLY)
+  set_source_files_properties(${asm} TARGET_DIRECTORY ${ARG_TARGET} PROPERTIES OBJECT_DEPENDS ${ARG_FILE})
   target_sources(${ARG_TARGET} PRIVATE ${asm})
 endfunction()

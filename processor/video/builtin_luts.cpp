@@ -6,17 +6,17 @@
 #include <mutex>
 #include <stdexcept>
 
-extern "C" const unsigned char quenatix_builtin_luts[];
+extern "C" const unsigned char quenatix_builtin_luts_begin[];
 extern "C" const unsigned char quenatix_builtin_luts_end[];
 
 namespace quenatix::processor::video {
 
 BuiltinLutData builtin_lut(BuiltinLut which) {
     const auto index = static_cast<std::size_t>(which);
-    const std::size_t total = static_cast<std::size_t>(quenatix_builtin_luts_end - quenatix_builtin_luts);
+    const std::size_t total = static_cast<std::size_t>(quenatix_builtin_luts_end - quenatix_builtin_luts_begin);
     if (index >= builtin_lut_count || total < builtin_lut_count * builtin_lut_blob_bytes)
         throw std::out_of_range("built-in LUT missing");
-    const unsigned char* blob = quenatix_builtin_luts + index * builtin_lut_blob_bytes;
+    const unsigned char* blob = quenatix_builtin_luts_begin + index * builtin_lut_blob_bytes;
     BuiltinLutData lut;
     std::memcpy(&lut.size, blob, sizeof lut.size);
     std::memcpy(&lut.channels, blob + 8, sizeof lut.channels);
