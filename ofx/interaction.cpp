@@ -50,8 +50,9 @@ Interaction::~Interaction() {
     for (auto& context : contexts_) context.reset();
 }
 
-void Interaction::write_present_flags() {
-    State& s = effective_state_;
+void Interaction::write_present_flags() { apply_present_flags(effective_state_, flags_); }
+
+void apply_present_flags(State& s, std::int32_t flags_) {
     if (any(flags_, 0x1)) {
         s.input.enabled = true;
         s.input.camera.present = any(flags_, 0x2);
@@ -92,6 +93,10 @@ State Interaction::update_state(const OFX::RenderArguments& args) {
         if (context) working_state_ = context->update_state(working_state_, args);
     effective_state_ = working_state_;
     update_time_curves();
+    // Which tools exist is the flags word's alone; a record restored whole (the time curves put the
+    // default colour head back) must not bring a tool of its own into the chain.
+    apply_present_flags(effective_state_, flags_);
+    apply_present_flags(working_state_, flags_);
     return effective_state_;
 }
 

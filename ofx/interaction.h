@@ -14,6 +14,9 @@
 
 namespace quenatix::ofx {
 
+// Writes the present flag of every tool record that the flags word decides.
+void apply_present_flags(State& state, std::int32_t flags);
+
 // "<label> <major>.<minor>.<micro>[<tag>.build<counter>]"
 std::string display_title(const std::string& label);
 
