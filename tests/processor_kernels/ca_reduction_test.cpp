@@ -310,7 +310,7 @@ TEST(CAReductionKernel, PurpleFringeLosesChromaWhileLightnessAndAlphaStay) {
             ++fringe_pixels;
             const V3 before = test::ref::rgb_to_lab(rgb(source.at(x, y)));
             const V3 after = test::ref::rgb_to_lab(rgb(out.at(x, y)));
-            EXPECT_LT(chroma(after), 0.6 * chroma(before)) << x << ", " << y;
+            EXPECT_LT(chroma(after), 0.45 * chroma(before)) << x << ", " << y;
             EXPECT_NEAR(after[0], before[0], 0.05) << "lightness at " << x << ", " << y;
         }
     EXPECT_GT(fringe_pixels, 0);

@@ -850,5 +850,34 @@ TEST_F(KernelFunctions, LabRoundTripAgreesWithTheChromaAverage) {
         }
 }
 
+// Bound by no class: the source's lightness and alpha with the chroma of another picture, read at the
+// destination's size.
+TEST_F(KernelFunctions, SaturationMixTakesTheChromaOfTheAverage) {
+    const test::Picture source = test::noise(29, 19, 13, -0.1f, 1.2f);
+    const test::Picture average = test::noise(15, 10, 14);
+    const auto in = test::upload(source), avg = test::upload(average);
+    const auto out = test::upload(test::Picture(29, 19, test::Rgba{0, 0, 0, 0}));
+    cl_int status = CL_SUCCESS;
+    cl_kernel kernel = clCreateKernel(program(), "kernel_saturation_mix", &status);
+    ASSERT_EQ(status, CL_SUCCESS);
+    cl_mem mems[3] = {in->get_memory(), out->get_memory(), avg->get_memory()};
+    for (cl_uint i = 0; i < 3; ++i) clSetKernelArg(kernel, i, sizeof(cl_mem), &mems[i]);
+    const std::size_t global[2] = {29, 19};
+    ASSERT_EQ(clEnqueueNDRangeKernel(env().queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr), CL_SUCCESS);
+    clFinish(env().queue);
+    clReleaseKernel(kernel);
+    const test::Picture result = test::download(out);
+    for (int y = 0; y < 19; ++y)
+        for (int x = 0; x < 29; ++x) {
+            const auto c = source.at(x, y);
+            const auto a = test::sampled(average, 29, 19, x, y);
+            const V3 lab = test::ref::rgb_to_lab({c[0], c[1], c[2]});
+            const V3 lab_avg = test::ref::rgb_to_lab({a[0], a[1], a[2]});
+            const V3 expected = test::ref::lab_to_rgb({lab[0], lab_avg[1], lab_avg[2]});
+            for (int k = 0; k < 3; ++k) ASSERT_NEAR(result.at(x, y)[k], expected[k], 5e-5) << x << ", " << y;
+            ASSERT_EQ(result.at(x, y)[3], c[3]);
+        }
+}
+
 } // namespace
 } // namespace quenatix
