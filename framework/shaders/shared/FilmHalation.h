@@ -1,0 +1,100 @@
+// Film halation: the highlight mask, the contrast copy and the layer pass that adds the glow, plus
+// a horizontal gradient test pattern.
+#pragma once
+
+// smoothstep with the degenerate edges made definite: OpenCL leaves smoothstep undefined unless
+// edge0 < edge1, and equal exposure levels would otherwise put NaN into the mask (which the blurs
+// then spread). Equal or crossed edges give a hard step at edge1.
+static inline float4 halation_step(float edge0, float edge1, float4 x) {
+    if (edge1 > edge0) return smoothstep(edge0, edge1, x);
+    return step(edge1, x);
+}
+
+// pow of a base that may be negative (colours below black): the negative part has no power.
+static inline float halation_pow(float x, float y) { return pow(fmax(x, 0.0f), y); }
+
+// 1 where a channel is at or below `low`, 0 where it is at or above `high`.
+__kernel void kernel_halation_mask(__read_only image2d_t source, __write_only image2d_t destination, float low,
+                                   float high) {
+    Texel2d t = make_texel2d(destination);
+    if (!get_texel_boundary(t)) return;
+    float4 c = sampled_color(source, t.size, t.gid);
+    float4 result = 1.0f - halation_step(clamp(low, 0.0f, 1.0f), clamp(high, 0.0f, 1.0f), c);
+    result.w = c.w;
+    write_image(destination, result, t.gid);
+}
+
+// The picture stretched from `low` to white; `high` is not used.
+__kernel void kernel_halation_contrast(__read_only image2d_t source, __write_only image2d_t destination, float low,
+                                       float high) {
+    (void)high;
+    Texel2d t = make_texel2d(destination);
+    if (!get_texel_boundary(t)) return;
+    float4 c = sampled_color(source, t.size, t.gid);
+    float4 result = halation_step(low, 1.0f, c);
+    result.w = c.w;
+    write_image(destination, result, t.gid);
+}
+
+// Adds the glow of the work textures to the full-size source: red strongest, green weaker, blue
+// pulled down by `defringe`, all scaled by the overscan mask when there is one.
+__kernel void kernel_halation_layer(__read_only image2d_t source, __write_only image2d_t destination,
+                                    __read_only image2d_t resampled, __read_only image2d_t halation,
+                                    __read_only image2d_t halation_mask, uint mask_mode, float impact,
+                                    float threshold, float low, float high, float scattering, float scattering_amp,
+                                    float defringe, float power, __read_only image2d_t overscan_mask) {
+    (void)threshold;
+    (void)low;
+    (void)high;
+    (void)power;
+    Texel2d t = make_texel2d(destination);
+    if (!get_texel_boundary(t)) return;
+
+    float4 in = sampled_color(source, t.size, t.gid);
+    float4 ir = sampled_color(resampled, t.size, t.gid);
+    float4 hc = sampled_color(halation, t.size, t.gid);
+    float4 hm = sampled_color(halation_mask, t.size, t.gid);
+    float mask_luminance = lum(hm.xyz);
+
+    float4 color = fmax(fmax(ir, hc), in);
+    float4 alpha = clamp(color - in, 0.0f, 1.0f);
+    alpha.x = clamp(fmax(1.2f * alpha.x, alpha.y), 0.0f, 1.0f);
+    alpha.y = fmin(0.892f * alpha.x, alpha.y);
+    alpha = clamp(pow(alpha, (float4)((1.87f - scattering / 1.8f) / 1.2f)), 0.0f, 1.0f);
+
+    float4 result = in + alpha;
+    result = mix(in, result, mask_luminance);
+
+    float luminance = dot(in.xyz, (float3)(0.631f, 0.1845f, 0.1845f));
+    float scattering_mask = mix(luminance, 0.0f, 1.0f - scattering);
+
+    float4 tmp = result;
+    float red_impact = halation_pow(result.x, 2.4f);
+    result.x = mix(result.x, clamp(halation_pow(result.x, 0.20f * scattering_amp), 0.0f, 1.0f), scattering_mask);
+    result.y = mix(result.y, clamp(halation_pow(result.y, 0.95f), 0.0f, 1.0f), scattering_mask);
+    result.z = mix(result.z, clamp(halation_pow(result.z, 1.1f), 0.0f, 1.0f), scattering_mask);
+    result = mix(tmp, result, red_impact);
+
+    float4 final_color = clamp(result - in, 0.0f, 1.0f);
+    final_color.y = mix(0.732f * fmin(final_color.x, final_color.y), final_color.y, final_color.x);
+
+    if (get_image_width(overscan_mask) > 1 && get_image_height(overscan_mask) > 1)
+        final_color *= sampled_color(overscan_mask, t.size, t.gid);
+
+    result = in + final_color;
+    if (defringe > 0.0f) result.z = mix(result.z, 0.0f, defringe * final_color.x);
+    result = mix(in, result, impact);
+    if (mask_mode != 0) result = clamp(result - in, 0.0f, 1.0f);
+    result.w = in.w;
+    write_image(destination, result, t.gid);
+}
+
+// Black to white from left to right (white to black, alpha 0, when inverse).
+__kernel void kernel_gradient(__write_only image2d_t destination, uint inverse) {
+    Texel2d t = make_texel2d(destination);
+    if (!get_texel_boundary(t)) return;
+    float x = get_texel_coords(t).x;
+    float4 color = (float4)(x, x, x, 1.0f);
+    if (inverse != 0) color = 1.0f - color;
+    write_image(destination, color, t.gid);
+}
