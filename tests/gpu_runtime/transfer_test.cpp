@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -224,6 +225,39 @@ TEST(Rgba2Texture, NullQueueIsRefused) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Unable to get OpenCL the device");
     }
+}
+
+// ACES AP0 to ACEScct from the published AP0 -> AP1 matrix and the ACEScct curve.
+float acescct_reference(const float* ap0, int channel) {
+    static const double m[3][3] = {{1.4514393161, -0.2365107469, -0.2149285693},
+                                   {-0.0765537734, 1.1762296998, -0.0996759264},
+                                   {0.0083161484, -0.0060324498, 0.9977163014}};
+    const double lin = m[channel][0] * ap0[0] + m[channel][1] * ap0[1] + m[channel][2] * ap0[2];
+    return static_cast<float>(lin <= 0.0078125 ? 10.5402377416545 * lin + 0.0729055341958355
+                                               : (std::log2(lin) + 9.72) / 17.52);
+}
+
+TEST(Rgba2Texture, AcesVariantsEncodeAp0AsAcescctAndBack) {
+    const std::uint64_t w = 11, h = 5;
+    std::vector<float> pixels(w * h * 4);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> dist(0.0f, 4.0f);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 4 == 3 ? 0.5f : dist(rng);
+    pixels[0] = pixels[1] = pixels[2] = 0.0f;  // black takes the linear toe
+
+    Rgba2Texture upload(test::kernel_queue(), pixels.data(), w, h, false, false, "kernel_buffer_to_texture_ap0_acescct");
+    const auto encoded = texels(upload.get_texture());
+    for (std::size_t p = 0; p < w * h; ++p) {
+        for (int c = 0; c < 3; ++c)
+            ASSERT_NEAR(encoded[p * 4 + c], acescct_reference(&pixels[p * 4], c), 2e-4f) << "pixel " << p;
+        ASSERT_EQ(encoded[p * 4 + 3], 0.5f);
+    }
+
+    DeviceBuffer back(pixels.size() * 4);
+    RgbaFromTexture(test::kernel_queue(), back.handle(), upload.get_texture(), true, false,
+                    "kernel_texture_to_buffer_acescct_ap0");
+    const auto decoded = back.read();
+    for (std::size_t i = 0; i < pixels.size(); ++i) ASSERT_NEAR(decoded[i], pixels[i], 1e-3f * (1.0f + pixels[i])) << i;
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "shared/KernelUtils.h"
 #include "shared/CAReduction.h"
 #include "shared/spaces/ACEScct.h"
+#include "shared/spaces/AcesTransfer.h"
 #include "shared/EdgesDetector.h"
 #include "shared/GrainUtils.h"
 #include "shared/PrintExposure.h"
