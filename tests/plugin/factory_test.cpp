@@ -2,6 +2,7 @@
 // title, the tool orders, and the base context's pass-through operations.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <typeinfo>
 
 #include "ofx/halation_context.h"
@@ -9,6 +10,7 @@
 #include "ofx/optional_contexts.h"
 #include "ofx/paths.h"
 #include "ofx/plugin.h"
+#include "ofx/processor.h"
 #include "support/temp_dir.h"
 
 namespace quenatix::test {
@@ -128,10 +130,27 @@ TEST(ContextBase, SharesOneDefaultStateAndPassesStatesThrough) {
     }
 }
 
+TEST(RenderQueues, DevicesAreTakenInTurnFromAnyNumberOfThreads) {
+    // 8 threads x 999 picks over 3 devices: a lost update would unbalance the counts
+    std::vector<std::vector<int>> counts(8, std::vector<int>(3, 0));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 999; ++i) ++counts[t][ofx::detail::next_device_index(3)];
+        });
+    for (auto& thread : threads) thread.join();
+    for (int device = 0; device < 3; ++device) {
+        int total = 0;
+        for (const auto& c : counts) total += c[device];
+        EXPECT_EQ(total, 8 * 999 / 3) << device;
+    }
+    EXPECT_EQ(ofx::detail::next_device_index(0), 0u);
+}
+
 TEST(Paths, InstallationFolderIsTheOneHoldingContents) {
-    EXPECT_EQ(detail::installation_path_of("/usr/OFX/Plugins/X.ofx.bundle/Contents/Linux-x86-64/X.ofx"),
+    EXPECT_EQ(ofx::detail::installation_path_of("/usr/OFX/Plugins/X.ofx.bundle/Contents/Linux-x86-64/X.ofx"),
               "/usr/OFX/Plugins/X.ofx.bundle");
-    EXPECT_EQ(detail::installation_path_of("/opt/tool/bin/app"), "/opt/tool/bin");
+    EXPECT_EQ(ofx::detail::installation_path_of("/opt/tool/bin/app"), "/opt/tool/bin");
     {
         ScopedEnv forced("QUENATIX_INSTALLATION_PATH", "/somewhere/Y.ofx.bundle");
         EXPECT_EQ(get_installation_path(), "/somewhere/Y.ofx.bundle");
