@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "gpu/opencl/context.h"
 #include "gpu/transfer.h"
@@ -161,6 +163,8 @@ TEST(Rgba2Texture, DeviceBufferUploads) {
     EXPECT_EQ(half.get_texture()->get_pixel_format(), TextureDesc::rgba16float);
     EXPECT_EQ(texels(half.get_texture()), halved(pixels));
     clFinish(test::kernel_queue());
+    // PoCL drops the references of finished commands on its own thread: give it a moment.
+    for (int i = 0; i < 200 && buffer.references() != 1u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(buffer.references(), 1u);
 }
 
