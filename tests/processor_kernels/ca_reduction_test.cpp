@@ -14,6 +14,7 @@
 #include "kernels_morph/reference.h"
 #include "processor/kernels/ca_reduction.h"
 #include "reference.h"
+#include "support/param_names.h"
 
 namespace quenatix {
 namespace {
@@ -293,7 +294,7 @@ TEST_P(CAReductionPasses, EveryPassMatchesItsReferenceFromTheWorkTextures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CAReductionPasses,
-                         ::testing::Values(PassCase{40, 50}, PassCase{720, 50}, PassCase{720, 100}, PassCase{40, 0}));
+                         ::testing::Values(PassCase{40, 50}, PassCase{720, 50}, PassCase{720, 100}, PassCase{40, 0}), ::quenatix::test::CaseIndexName());
 
 TEST(CAReductionKernel, PurpleFringeLosesChromaWhileLightnessAndAlphaStay) {
     const Picture source = fringe_fixture(97, 61, false);
@@ -350,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(States, CAReductionWithoutCorrection,
                          ::testing::Values(ca_state(0, 50, 720),   // amount 0
                                            ca_state(0, 100, 40),   // amount 0, reduced work size
                                            ca_state(100, 0, 720)   // details 0: ca_details 0 closes the mask
-                                           ));
+                                           ), ::quenatix::test::CaseIndexName());
 
 TEST(CAReductionKernel, WorkTexturesLiveForOneRunAndFollowTheSourceSize) {
     const Picture first = fringe_fixture(97, 61, true);

@@ -8,6 +8,7 @@
 #include "kernels_morph/reference.h"
 #include "processor/kernels/white_balance.h"
 #include "reference.h"
+#include "support/param_names.h"
 
 namespace quenatix {
 namespace {
@@ -61,7 +62,7 @@ TEST_P(WhiteBalance, MatchesTheFormulaPerPixelAndKeepsAlpha) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, WhiteBalance,
                          ::testing::Values(Setting{0, 0}, Setting{-100, 0}, Setting{100, 0}, Setting{0, -100},
-                                           Setting{0, 100}, Setting{-37.5f, 62.5f}));
+                                           Setting{0, 100}, Setting{-37.5f, 62.5f}), ::quenatix::test::CaseIndexName());
 
 TEST(WhiteBalanceKernel, NeutralSettingOnlyClamps) {
     const Picture source = fixture(97, 61);
