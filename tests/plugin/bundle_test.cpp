@@ -1,6 +1,7 @@
 // The shipped bundle as a host sees it: what it exports, how it describes the effect, its clips and
 // the parameters of each page against tables written from the page descriptions.
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -34,6 +35,24 @@ TEST(BundleLayout, ExportsOnlyTheTwoEntryPoints) {
 
 TEST(BundleLayout, PresetsSitUnderResources) {
     EXPECT_TRUE(path_accessible(std::string(QUENATIX_BUNDLE) + "/Contents/Resources/profiles/halation/index_film.json", 4));
+}
+
+TEST(BundleLayout, InstallsUnderUsrOfxPluginsAndFindsItsPresetsThere) {
+    plugin_log_path();
+    TempDir root;
+    TempDir user;
+    ScopedEnv user_env("QUENATIX_USER_LOCAL", user.path().c_str());
+    const std::string command = "DESTDIR='" + root.path() + "' '" + QUENATIX_CMAKE + "' --install '" +
+                                QUENATIX_BUILD_DIR + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string installed = root.path() + "/usr/OFX/Plugins/QuenatixTolvenmarkHalation.ofx.bundle";
+    ASSERT_TRUE(path_accessible(bundle_binary(installed), 4));
+    // the installed copy finds its presets beside itself, wherever it was loaded from
+    testhost::Host host;
+    ASSERT_FALSE(host.load_bundle(installed));
+    auto made = host.create_instance(kPluginId, kOfxImageEffectContextFilter);
+    ASSERT_TRUE(made) << made.error().message();
+    EXPECT_GT((*made)->param("halationProfileSelector")->option_enums.size(), 1u);
 }
 
 class DescribeTest : public ShippedBundleTest {};

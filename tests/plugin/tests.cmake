@@ -16,7 +16,9 @@ quenatix_bundle_presets(plugin_probe_bundle ${QUENATIX_PROBE_BUNDLE_DIR})
 set(plugin_definitions
   QUENATIX_BUNDLE="${QUENATIX_BUNDLE_DIR}"
   QUENATIX_PROBE_BUNDLE="${QUENATIX_PROBE_BUNDLE_DIR}"
-  QUENATIX_PRESETS_DIR="${CMAKE_SOURCE_DIR}/resources/presets")
+  QUENATIX_PRESETS_DIR="${CMAKE_SOURCE_DIR}/resources/presets"
+  QUENATIX_BUILD_DIR="${CMAKE_BINARY_DIR}"
+  QUENATIX_CMAKE="${CMAKE_COMMAND}")
 
 quenatix_add_test(plugin_tests
   plugin/bundle_test.cpp
