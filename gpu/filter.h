@@ -66,6 +66,8 @@ public:
 
     // Tests and diagnostics: the two work-texture slots (empty outside a run).
     const std::array<std::shared_ptr<TextureHolder>, 2>& get_work_textures() const { return impl_->work_textures; }
+    // Tests and diagnostics: the items in the order of adding.
+    const std::vector<std::shared_ptr<impl::Item>>& get_items() const { return impl_->items; }
 
 protected:
     std::string name;

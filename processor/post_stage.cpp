@@ -1,0 +1,59 @@
+#include "processor/post_stage.h"
+
+#include "processor/unavailable_tools.h"
+
+namespace quenatix::processor {
+
+Post::Post(const void* command_queue, const State& state, const std::shared_ptr<TextureHolder>& source,
+           const std::shared_ptr<TextureHolder>& unprocessed_source,
+           const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
+           const std::string& library_path)
+    : Filter(command_queue, source, destination, wait_until_completed, library_path),
+      unprocessed_source_(unprocessed_source) {
+    name = "Post Filter";
+    if (auto missing = post_unavailable_tools(state); !missing.empty())
+        throw UnavailableToolError(name, std::move(missing));
+
+    const auto& clipping = state.output.clipping_colors;
+    // The output blend and the gate weave would come first (refused above).
+    if (state.output.false_colors.present || clipping.present) {
+        if (state.input.camera.present || state.input.present) {
+            input_transform_ = std::make_shared<StreamTransform>(command_queue, nullptr, nullptr, state.input.space,
+                                                                 QNTX_Inverse, 1.0f, wait_until_completed,
+                                                                 library_path);
+            add(input_transform_, true, true);
+            output_transform_ = std::make_shared<StreamTransform>(command_queue, nullptr, nullptr, state.input.space,
+                                                                  QNTX_Forward, 1.0f, wait_until_completed,
+                                                                  library_path);
+        }
+        if (clipping.present) {
+            clipping_colors_ =
+                std::make_shared<ClippingColorsKernel>(command_queue, source, nullptr, wait_until_completed, library_path);
+            add(clipping_colors_, true, true);
+        }
+        if (output_transform_) add(output_transform_, true, true);
+    }
+}
+
+Post::~Post() {
+    unprocessed_source_.reset();
+    clipping_colors_.reset();
+    output_transform_.reset();
+    input_transform_.reset();
+}
+
+void Post::set_blend_source(const std::shared_ptr<TextureHolder>& texture) { unprocessed_source_ = texture; }
+
+void Post::update(const State& s) {
+    const auto& clipping = s.output.clipping_colors;
+    if (clipping_colors_) {
+        clipping_colors_->set_thresholds(clipping.low, clipping.high);
+        set_enabled(clipping_colors_, clipping.enabled);
+    }
+    // The display-space transforms run exactly when a monitoring overlay does.
+    const bool monitoring = clipping_colors_ && clipping.enabled;
+    if (input_transform_) set_enabled(input_transform_, monitoring);
+    if (output_transform_) set_enabled(output_transform_, monitoring);
+}
+
+} // namespace quenatix::processor

@@ -1,0 +1,45 @@
+#pragma once
+// The second stage of the frame chain: output blend with the unprocessed frame, gate weave, and the
+// monitoring overlays between a transform into the display space and back.
+//
+// Item order: [output blend], [gate weave], input transform, [false colours], clipping colours,
+// output transform. Bracketed items come with tools this build does not carry yet and are refused
+// (see unavailable_tools.h).
+#include <memory>
+#include <string>
+
+#include "gpu/filter.h"
+#include "processor/kernels/clipping_colors.h"
+#include "processor/stream_transform.h"
+#include "state/state.h"
+
+namespace quenatix::processor {
+
+class Post : public Filter {
+public:
+    // Throws UnavailableToolError when the state makes present a tool this build has no kernel for.
+    Post(const void* command_queue, const State& state, const std::shared_ptr<TextureHolder>& source = nullptr,
+         const std::shared_ptr<TextureHolder>& unprocessed_source = nullptr,
+         const std::shared_ptr<TextureHolder>& destination = nullptr, bool wait_until_completed = false,
+         const std::string& library_path = std::string());
+    ~Post() override;
+
+    // Pushes the state into the post kernels and sets their enabled flags.
+    void update(const State& state);
+
+    // The frame as it entered the chain, for the output blend.
+    void set_blend_source(const std::shared_ptr<TextureHolder>& texture);
+    const std::shared_ptr<TextureHolder>& get_blend_source() const { return unprocessed_source_; }
+
+    const std::shared_ptr<StreamTransform>& get_input_transform() const { return input_transform_; }
+    const std::shared_ptr<StreamTransform>& get_output_transform() const { return output_transform_; }
+    const std::shared_ptr<ClippingColorsKernel>& get_clipping_colors() const { return clipping_colors_; }
+
+private:
+    std::shared_ptr<StreamTransform> input_transform_;
+    std::shared_ptr<StreamTransform> output_transform_;
+    std::shared_ptr<ClippingColorsKernel> clipping_colors_;
+    std::shared_ptr<TextureHolder> unprocessed_source_;
+};
+
+} // namespace quenatix::processor
