@@ -5,15 +5,11 @@
 #include <cstring>
 #include <new>
 
-#if __has_include("processor/film.h")
-#include "processor/film.h"
-#define QUENATIX_HAS_FILM 1
-#endif
-
 #include "gpu/base/utils.h"
 #include "ofx/interaction.h"
 #include "ofx/library_path.h"
 #include "ofx/support/ofxs_log.h"
+#include "processor/film.h"
 
 namespace quenatix::ofx {
 
@@ -352,15 +348,11 @@ void Processor::processImagesOpenCL() {
     }
     if (pass_through_ || !state_.enabled) return;
     try {
-#ifdef QUENATIX_HAS_FILM
         auto film = std::make_shared<processor::Film>(command_queue_, state_);
         film->set_source(upload_->get_texture());
         film->set_destination(destination_texture_);
         film->process();
         processed_ = true;
-#else
-        throw std::runtime_error("The frame chain (processor::Film) is not part of this build yet");
-#endif
     } catch (const texture::memory_exception& e) {
         OFX::Log::error(true, "Processing [processImagesCUDA] error: TEXTURE MEMORY ERROR %s", e.what());
         if (detail::memory_warning_due()) effect_.sendMessage(OFX::Message::eMessageWarning, e.what(), e.what());
