@@ -122,13 +122,14 @@ void Factory::describeInContext(OFX::ImageEffectDescriptor& desc, OFX::ContextEn
 
 OFX::ImageEffect* Factory::createInstance(OfxImageEffectHandle handle, OFX::ContextEnum) {
     std::lock_guard<std::mutex> lock(factory_mutex);
-    return new Plugin(handle, user_);
+    return new Plugin(handle, user_, flags_, main_flag_);
 }
 
 // ---- instance -------------------------------------------------------------------------------------
 
-Plugin::Plugin(OfxImageEffectHandle handle, std::shared_ptr<platform::User> user)
-    : Interaction(handle, std::move(user), plugin_tool_flags, plugin_main_flag) {}
+Plugin::Plugin(OfxImageEffectHandle handle, std::shared_ptr<platform::User> user, std::int32_t flags,
+               std::int32_t main_flag)
+    : Interaction(handle, std::move(user), flags, main_flag) {}
 
 bool Plugin::should_render(const OFX::RenderArguments& args) {
     const int width = args.renderWindow.x2 - args.renderWindow.x1;

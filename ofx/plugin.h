@@ -53,7 +53,9 @@ private:
 
 class Plugin : public Interaction {
 public:
-    Plugin(OfxImageEffectHandle handle, std::shared_ptr<platform::User> user);
+    // The registered effect's flags unless a factory of another tool set asks for others.
+    Plugin(OfxImageEffectHandle handle, std::shared_ptr<platform::User> user,
+           std::int32_t flags = plugin_tool_flags, std::int32_t main_flag = plugin_main_flag);
     void render(const OFX::RenderArguments& args) override;
     // False for the two window sizes a host asks for thumbnails: those are copied through.
     static bool should_render(const OFX::RenderArguments& args);

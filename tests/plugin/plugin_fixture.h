@@ -49,17 +49,18 @@ protected:
     void TearDown() override { host.reset(); }
 
     virtual std::string bundle_path() const { return QUENATIX_PROBE_BUNDLE; }
+    virtual std::string plugin_id() const { return kPluginId; }
 
     std::unique_ptr<testhost::Instance> create(const std::string& context = kOfxImageEffectContextFilter) {
-        Result<std::unique_ptr<testhost::Instance>> instance = host->create_instance(kPluginId, context);
+        Result<std::unique_ptr<testhost::Instance>> instance = host->create_instance(plugin_id(), context);
         EXPECT_TRUE(instance) << instance.error().message();
         return instance ? std::move(instance).value() : nullptr;
     }
 
-    // The instance's effective (or working) state, through the probe bundle.
+    // The instance's effective (or working) state, through the probe entry of the loaded bundle.
     State state_of(const testhost::Instance& instance, bool working = false) {
         using Probe = int (*)(OfxImageEffectHandle, int, State*);
-        void* library = dlopen(bundle_binary(QUENATIX_PROBE_BUNDLE).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        void* library = dlopen(bundle_binary(bundle_path()).c_str(), RTLD_LAZY | RTLD_NOLOAD);
         EXPECT_NE(library, nullptr) << "the probe bundle is not loaded";
         State state;
         if (!library) return state;

@@ -1,21 +1,32 @@
 # The plug-in: the shipped bundle in the test host, a probe bundle that also hands out instance
 # states, and the parts that run without a host (presets, user container, catalogues, factory).
+# quenatix_probe_bundle(TARGET NAME REGISTRATION): a bundle of the plug-in code that also hands out
+# instance states (probe/probe.cpp), with the shipped presets.
+function(quenatix_probe_bundle target name registration)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/plugin/${name}.ofx.bundle)
+  add_library(${target} MODULE ${registration} ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/probe.cpp)
+  target_link_libraries(${target} PRIVATE quenatix_core)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX ".ofx" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${dir}/Contents/Linux-x86-64
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/probe_exports.map)
+  target_link_options(${target} PRIVATE
+    -Wl,-u,OfxGetPlugin -Wl,-u,OfxGetNumberOfPlugins
+    -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/probe_exports.map)
+  quenatix_bundle_presets(${target} ${dir})
+endfunction()
+
 set(QUENATIX_PROBE_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkHalationProbe.ofx.bundle)
-add_library(plugin_probe_bundle MODULE ${QUENATIX_BUNDLE_REGISTRATION} plugin/probe/probe.cpp)
-target_link_libraries(plugin_probe_bundle PRIVATE quenatix_core)
-set_target_properties(plugin_probe_bundle PROPERTIES
-  PREFIX "" SUFFIX ".ofx" OUTPUT_NAME QuenatixTolvenmarkHalationProbe
-  LIBRARY_OUTPUT_DIRECTORY ${QUENATIX_PROBE_BUNDLE_DIR}/Contents/Linux-x86-64
-  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-  LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/probe_exports.map)
-target_link_options(plugin_probe_bundle PRIVATE
-  -Wl,-u,OfxGetPlugin -Wl,-u,OfxGetNumberOfPlugins
-  -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/probe_exports.map)
-quenatix_bundle_presets(plugin_probe_bundle ${QUENATIX_PROBE_BUNDLE_DIR})
+set(QUENATIX_WIDE_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkWide.ofx.bundle)
+quenatix_probe_bundle(plugin_probe_bundle QuenatixTolvenmarkHalationProbe ${QUENATIX_BUNDLE_REGISTRATION})
+quenatix_probe_bundle(plugin_wide_bundle QuenatixTolvenmarkWide
+  ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/wide_registration.cpp)
 
 set(plugin_definitions
   QUENATIX_BUNDLE="${QUENATIX_BUNDLE_DIR}"
   QUENATIX_PROBE_BUNDLE="${QUENATIX_PROBE_BUNDLE_DIR}"
+  QUENATIX_WIDE_BUNDLE="${QUENATIX_WIDE_BUNDLE_DIR}"
   QUENATIX_PRESETS_DIR="${CMAKE_SOURCE_DIR}/resources/presets"
   QUENATIX_BUILD_DIR="${CMAKE_BINARY_DIR}"
   QUENATIX_CMAKE="${CMAKE_COMMAND}")
@@ -24,6 +35,7 @@ quenatix_add_test(plugin_tests
   plugin/bundle_test.cpp
   plugin/factory_test.cpp
   plugin/parameters_test.cpp
+  plugin/input_page_test.cpp
   plugin/presets_test.cpp
   plugin/user_test.cpp
   plugin/render_failure_test.cpp
@@ -33,6 +45,6 @@ quenatix_add_test(plugin_opencl_tests
   OPENCL
   LIBS quenatix_testhost)
 foreach(target plugin_tests plugin_opencl_tests)
-  add_dependencies(${target} quenatix_bundle plugin_probe_bundle)
+  add_dependencies(${target} quenatix_bundle plugin_probe_bundle plugin_wide_bundle)
   target_compile_definitions(${target} PRIVATE ${plugin_definitions})
 endforeach()
