@@ -27,8 +27,8 @@ Post::Post(const void* command_queue, const State& state, const std::shared_ptr<
                                                                   library_path);
         }
         if (clipping.present) {
-            clipping_colors_ =
-                std::make_shared<ClippingColorsKernel>(command_queue, source, nullptr, wait_until_completed, library_path);
+            clipping_colors_ = std::make_shared<ClippingColorsKernel>(command_queue, source, nullptr,
+                                                                      wait_until_completed, library_path);
             add(clipping_colors_, true, true);
         }
         if (output_transform_) add(output_transform_, true, true);

@@ -218,8 +218,9 @@ std::vector<std::pair<std::string, double>> profile_frame(const State& state, co
         processor::Film film(q, state);
         const auto& base = *film.get_base();
         if (base.get_halation())
-            base.get_halation()->set_stage_observer(
-                [&](HalationKernel::Stage s, const HalationKernel::WorkTextures&) { timeline.mark(halation_stage_name(s)); });
+            base.get_halation()->set_stage_observer([&](HalationKernel::Stage s, const HalationKernel::WorkTextures&) {
+                timeline.mark(halation_stage_name(s));
+            });
         // The items are shared with the stage; each enabled kernel is wrapped in place.
         for (const auto& item : base.get_items())
             if (item->kernel && item->enabled)

@@ -314,6 +314,21 @@ TEST(FilmFilter, TwoStagesInPlaceAndTheBlendSource) {
     EXPECT_EQ(film.get_post()->get_blend_source(), b);
 }
 
+TEST(FilmFilter, UpdateReachesBothStages) {
+    State s = test::registered_state();
+    Film film(env().queue, s);
+    s.halation_options.enabled = true;
+    s.output.clipping_colors.enabled = true;
+    s.output.clipping_colors.high = 0.75f;
+    film.update(s);
+    // Everything but CA reduction, which stays off.
+    for (const auto& item : film.get_base()->get_items())
+        EXPECT_EQ(item->enabled, item->kernel != film.get_base()->get_ca_reduction());
+    for (const auto& item : film.get_post()->get_items()) EXPECT_TRUE(item->enabled);
+    EXPECT_EQ(film.get_base()->get_halation()->get_options().halation_options.enabled, true);
+    EXPECT_EQ(film.get_post()->get_clipping_colors()->get_high(), 0.75f);
+}
+
 TEST(FilmFilter, ViewportGoesToTheBaseStage) {
     const auto viewport = std::make_shared<Viewport>();
     State s = test::registered_state();
