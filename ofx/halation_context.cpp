@@ -12,7 +12,7 @@ struct Slider {
     const char* name;
     const char* label;
     const char* hint;
-    states::RangedOption states::Halation::*member;
+    const states::RangedOption& (*option)(const states::Halation&);
 };
 
 void set_value(OFX::DoubleParam* param, float value, bool defaults_only) {
@@ -60,24 +60,30 @@ void HalationContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnu
 
     define_str_choice_param(desc, "halationProfileSelector", "Profile", "Choose Halation Profile", page, nullptr);
 
+    // In page order; defaults and ranges are the default record's.
     static const Slider sliders[] = {
         {"halationExposureThresholdLow", "Source Limiter", "Set Source Brightness Limiter",
-         nullptr},
-        {"halationExposureThresholdHigh", "Background Gain", "Set Background Gain Level", nullptr},
-        {"halationEdgeBlending", "Smoothness", "Set Halation Smoothness", &states::Halation::smoothness},
-        {"halationDiffusion", "Local Diffusion", "Apply Local Halation Diffusion", &states::Halation::local_diffusion},
+         [](const states::Halation& h) -> const states::RangedOption& { return h.exposure.low; }},
+        {"halationExposureThresholdHigh", "Background Gain", "Set Background Gain Level",
+         [](const states::Halation& h) -> const states::RangedOption& { return h.exposure.high; }},
+        {"halationEdgeBlending", "Smoothness", "Set Halation Smoothness",
+         [](const states::Halation& h) -> const states::RangedOption& { return h.smoothness; }},
+        {"halationDiffusion", "Local Diffusion", "Apply Local Halation Diffusion",
+         [](const states::Halation& h) -> const states::RangedOption& { return h.local_diffusion; }},
         {"halationSaveLights", "Global Diffusion", "Apply Global Halation and Scattering",
-         &states::Halation::global_diffusion},
-        {"halationPower", "Amplify", "Apply Halation Amplify", &states::Halation::power},
-        {"halationHue", "Hue", "Apply Halation Hue", &states::Halation::hue},
-        {"halationDefringe", "Blue Comp.", "Set Blue Compensation under Halation", &states::Halation::blue_compensation},
-        {"halationOpacity", "Impact", "Apply Halation Impact", &states::Halation::opacity},
+         [](const states::Halation& h) -> const states::RangedOption& { return h.global_diffusion; }},
+        {"halationPower", "Amplify", "Apply Halation Amplify",
+         [](const states::Halation& h) -> const states::RangedOption& { return h.power; }},
+        {"halationHue", "Hue", "Apply Halation Hue",
+         [](const states::Halation& h) -> const states::RangedOption& { return h.hue; }},
+        {"halationDefringe", "Blue Comp.", "Set Blue Compensation under Halation",
+         [](const states::Halation& h) -> const states::RangedOption& { return h.blue_compensation; }},
+        {"halationOpacity", "Impact", "Apply Halation Impact",
+         [](const states::Halation& h) -> const states::RangedOption& { return h.opacity; }},
     };
     for (const Slider& slider : sliders) {
         const std::string name = slider.name;
-        const states::RangedOption& option = name == "halationExposureThresholdLow"    ? defaults.exposure.low
-                                             : name == "halationExposureThresholdHigh" ? defaults.exposure.high
-                                                                                       : defaults.*slider.member;
+        const states::RangedOption& option = slider.option(defaults);
         double default_value = option.value;
         const bool hidden = name == "halationDefringe" && blue_compensation_hidden_;
         if (hidden) default_value = 0.0;
