@@ -3,6 +3,6 @@
 quenatix_add_test(halation_numbers_tests
   halation/halation_numbers_test.cpp halation/overscan_mask_test.cpp)
 quenatix_add_test(halation_kernel_tests
-  gpu_core/cl_env.cpp kernels_morph/reference.cpp halation/halation_kernel_test.cpp
+  halation/halation_kernel_test.cpp
   OPENCL
   LIBS OpenCV::min)
