@@ -12,6 +12,8 @@ cmake --build build -j "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENATIX_SANITIZE=ON -DQUENATIX_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
+# PoCL runs under the sanitizers too, so the OpenCL tests take part. Leak checking stays off: OpenCL
+# programs, kernels and queues are cached for the life of the process by design.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 900 -L "$(cat ../tests/sanitized-labels 2>/dev/null || echo cpu)")
+(cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 900)
