@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "gpu/base/utils.h"
 #include "testhost/host_internal.h"
 #include "testhost/schemas.h"
 
@@ -569,17 +570,6 @@ const OfxParameterSuiteV1 kParameterSuite = {
 
 // ---- message suites -------------------------------------------------------------------------------
 
-std::string vformat(const char* format, va_list args) {
-    if (!format) return {};
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) return {};
-    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    return std::string(buffer.data(), static_cast<std::size_t>(length));
-}
 
 OfxStatus post_message(void* handle, const char* type, const char* id, const char* format, va_list args,
                        bool persistent) {
@@ -601,7 +591,7 @@ OfxStatus post_message(void* handle, const char* type, const char* id, const cha
         host->problem("message of unknown type \"" + kind + "\"");
         return kOfxStatErrValue;
     }
-    host->add_message(Message{kind, id ? id : "", vformat(format, args), persistent, handle});
+    host->add_message(Message{kind, id ? id : "", quenatix::format_text(format, args), persistent, handle});
     return kind == kOfxMessageQuestion ? host->options.question_reply : kOfxStatOK;
 }
 

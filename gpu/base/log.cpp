@@ -30,16 +30,6 @@ LogFile& log_file() {
 // Initialise at load so that later changes of the environment have no effect.
 const bool log_initialised = (log_file(), true);
 
-std::string vformat(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) return {};
-    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    return std::string(buffer.data(), static_cast<std::size_t>(length));
-}
 
 void write_line(const char* level, const std::string& message) {
     LogFile& file = log_file();
@@ -76,7 +66,7 @@ bool log_is_open() {
 void log_info(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const std::string message = vformat(format, args);
+    const std::string message = format_text(format, args);
     va_end(args);
     write_line("INFO: ", message);
 }
@@ -85,7 +75,7 @@ void log_error(bool condition, const char* format, ...) {
     if (!condition) return;
     va_list args;
     va_start(args, format);
-    const std::string message = vformat(format, args);
+    const std::string message = format_text(format, args);
     va_end(args);
     write_line("ERROR : ", message);
 }

@@ -1,6 +1,7 @@
 #include "gpu/base/utils.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -171,6 +172,18 @@ std::string utc_time_string(std::time_t seconds) {
     char buffer[64] = {};
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S %Z", &calendar);
     return buffer;
+}
+
+std::string format_text(const char* format, va_list args) {
+    if (!format) return {};
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
 }
 
 std::string file_name_after(const std::string& path, char separator) {

@@ -1,5 +1,6 @@
 #pragma once
 // Text encodings, environment, files and folders, base64, time stamps and file names.
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -36,6 +37,9 @@ void base64_decode(const std::string& input, std::vector<std::uint8_t>& output);
 
 std::time_t current_time();
 std::string utc_time_string(std::time_t seconds);
+
+// printf-style formatting into a text of any length (empty for a null format or an encoding error).
+std::string format_text(const char* format, va_list args);
 
 std::string file_name_after(const std::string& path, char separator);
 std::string remove_extension(const std::string& path);

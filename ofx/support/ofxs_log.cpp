@@ -47,16 +47,6 @@ std::string local_time_stamp() {
     return text;
 }
 
-std::string vformat(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) return {};
-    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    return std::string(buffer.data(), static_cast<std::size_t>(length));
-}
 
 void write_line(const char* level, const std::string& message) {
     const std::string line = "[" + local_time_stamp() + "] " + level + message + "\n";
@@ -83,7 +73,7 @@ void setFileName(const std::string& path) {
 void print(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const std::string message = vformat(format, args);
+    const std::string message = quenatix::format_text(format, args);
     va_end(args);
     write_line("INFO: ", message);
 }
@@ -92,7 +82,7 @@ void warning(bool condition, const char* format, ...) {
     if (!condition) return;
     va_list args;
     va_start(args, format);
-    const std::string message = vformat(format, args);
+    const std::string message = quenatix::format_text(format, args);
     va_end(args);
     write_line("WARNING : ", message);
 }
@@ -101,7 +91,7 @@ void error(bool condition, const char* format, ...) {
     if (!condition) return;
     va_list args;
     va_start(args, format);
-    const std::string message = vformat(format, args);
+    const std::string message = quenatix::format_text(format, args);
     va_end(args);
     write_line("ERROR : ", message);
 }

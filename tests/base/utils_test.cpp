@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <fstream>
 
 #include "gpu/base/hash.h"
@@ -119,6 +120,22 @@ TEST(Time, UtcStrings) {
     EXPECT_EQ(utc_time_string(0).rfind("1970-01-01 00:00:00 ", 0), 0u);
     EXPECT_EQ(utc_time_string(86400 + 3661).substr(0, 19), "1970-01-02 01:01:01");
     EXPECT_GT(current_time(), 1700000000);
+}
+
+std::string format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = format_text(format, args);
+    va_end(args);
+    return text;
+}
+
+TEST(FormatText, AnyLengthAndNullFormat) {
+    EXPECT_EQ(format("%s-%d", "a", 7), "a-7");
+    const std::string long_text(5000, 'x');
+    EXPECT_EQ(format("[%s]", long_text.c_str()), "[" + long_text + "]");
+    EXPECT_EQ(format("%s", ""), "");
+    EXPECT_EQ(format(nullptr), "");
 }
 
 } // namespace
