@@ -97,6 +97,93 @@ std::vector<float> run_buffer_kernel(const ClEnv& env, cl_program program, const
     return result;
 }
 
+KernelArgInfo read_only(const std::string& name, const std::string& type) {
+    return {name, type, CL_KERNEL_ARG_ADDRESS_GLOBAL, CL_KERNEL_ARG_ACCESS_READ_ONLY};
+}
+KernelArgInfo write_only(const std::string& name, const std::string& type) {
+    return {name, type, CL_KERNEL_ARG_ADDRESS_GLOBAL, CL_KERNEL_ARG_ACCESS_WRITE_ONLY};
+}
+KernelArgInfo global_buffer(const std::string& name, const std::string& type) {
+    return {name, type, CL_KERNEL_ARG_ADDRESS_GLOBAL, CL_KERNEL_ARG_ACCESS_NONE};
+}
+KernelArgInfo by_value(const std::string& name, const std::string& type) {
+    return {name, type, CL_KERNEL_ARG_ADDRESS_PRIVATE, CL_KERNEL_ARG_ACCESS_NONE};
+}
+
+namespace {
+std::string arg_text(cl_kernel kernel, cl_uint index, cl_kernel_arg_info what) {
+    std::size_t size = 0;
+    if (clGetKernelArgInfo(kernel, index, what, 0, nullptr, &size) != CL_SUCCESS) return "<no info>";
+    std::string text(size, '\0');
+    clGetKernelArgInfo(kernel, index, what, size, text.data(), nullptr);
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    if (what == CL_KERNEL_ARG_NAME && text.rfind("_cl_", 0) == 0) text.erase(0, 4);
+    return text;
+}
+
+template <typename T>
+T arg_value(cl_kernel kernel, cl_uint index, cl_kernel_arg_info what) {
+    T value{};
+    if (clGetKernelArgInfo(kernel, index, what, sizeof value, &value, nullptr) != CL_SUCCESS) return T(~T{});
+    return value;
+}
+
+const char* address_text(cl_kernel_arg_address_qualifier address) {
+    switch (address) {
+    case CL_KERNEL_ARG_ADDRESS_GLOBAL: return "global";
+    case CL_KERNEL_ARG_ADDRESS_LOCAL: return "local";
+    case CL_KERNEL_ARG_ADDRESS_CONSTANT: return "constant";
+    case CL_KERNEL_ARG_ADDRESS_PRIVATE: return "private";
+    default: return "<unknown address space>";
+    }
+}
+
+const char* access_text(cl_kernel_arg_access_qualifier access) {
+    switch (access) {
+    case CL_KERNEL_ARG_ACCESS_READ_ONLY: return "read_only";
+    case CL_KERNEL_ARG_ACCESS_WRITE_ONLY: return "write_only";
+    case CL_KERNEL_ARG_ACCESS_READ_WRITE: return "read_write";
+    case CL_KERNEL_ARG_ACCESS_NONE: return "none";
+    default: return "<unknown access>";
+    }
+}
+} // namespace
+
+std::vector<std::string> kernel_signature_mismatches(cl_program program, const std::vector<KernelSignature>& expected) {
+    std::vector<std::string> mismatches;
+    for (const auto& signature : expected) {
+        cl_int status = CL_SUCCESS;
+        cl_kernel kernel = clCreateKernel(program, signature.kernel.c_str(), &status);
+        if (status != CL_SUCCESS) {
+            mismatches.push_back(signature.kernel + ": not in the program (" + std::to_string(status) + ")");
+            continue;
+        }
+        cl_uint count = 0;
+        clGetKernelInfo(kernel, CL_KERNEL_NUM_ARGS, sizeof count, &count, nullptr);
+        if (count != signature.args.size())
+            mismatches.push_back(signature.kernel + ": " + std::to_string(count) + " arguments, expected " +
+                                 std::to_string(signature.args.size()));
+        const cl_uint common = std::min<cl_uint>(count, static_cast<cl_uint>(signature.args.size()));
+        for (cl_uint i = 0; i < common; ++i) {
+            const KernelArgInfo& want = signature.args[i];
+            const KernelArgInfo got{arg_text(kernel, i, CL_KERNEL_ARG_NAME), arg_text(kernel, i, CL_KERNEL_ARG_TYPE_NAME),
+                                    arg_value<cl_kernel_arg_address_qualifier>(kernel, i, CL_KERNEL_ARG_ADDRESS_QUALIFIER),
+                                    arg_value<cl_kernel_arg_access_qualifier>(kernel, i, CL_KERNEL_ARG_ACCESS_QUALIFIER)};
+            const std::string where = signature.kernel + " argument " + std::to_string(i) + " (" + want.name + "): ";
+            if (got.name != want.name) mismatches.push_back(where + "name " + got.name);
+            if (got.type != want.type) mismatches.push_back(where + "type " + got.type + ", expected " + want.type);
+            if (got.address != want.address)
+                mismatches.push_back(where + "address space " + address_text(got.address) + ", expected " +
+                                     address_text(want.address));
+            if (got.access != want.access)
+                mismatches.push_back(where + "access " + access_text(got.access) + ", expected " +
+                                     access_text(want.access));
+        }
+        clReleaseKernel(kernel);
+    }
+    return mismatches;
+}
+
 DeviceInput::DeviceInput(const ClEnv& env, const void* data, std::size_t bytes) {
     cl_int status = CL_SUCCESS;
     mem_ = clCreateBuffer(env.context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, bytes, const_cast<void*>(data), &status);

@@ -54,6 +54,29 @@ private:
     cl_mem mem_ = nullptr;
 };
 
+// One kernel argument as clGetKernelArgInfo reports it (the text is built with -cl-kernel-arg-info).
+struct KernelArgInfo {
+    std::string name;
+    std::string type;  // without address space or const: "float*", "image2d_t", "QNTX_GammaParameters"
+    cl_kernel_arg_address_qualifier address;
+    cl_kernel_arg_access_qualifier access;
+};
+struct KernelSignature {
+    std::string kernel;
+    std::vector<KernelArgInfo> args;
+};
+// Shorthands for signature tables.
+KernelArgInfo read_only(const std::string& name, const std::string& type = "image2d_t");
+KernelArgInfo write_only(const std::string& name, const std::string& type = "image2d_t");
+KernelArgInfo global_buffer(const std::string& name, const std::string& type);
+KernelArgInfo by_value(const std::string& name, const std::string& type);
+
+// Every difference between the program's kernels and `expected`, one readable line each (empty
+// when all match): missing kernels, argument counts, and each argument's name, type, address space
+// and access. PoCL renames arguments that share a built-in's name (step -> _cl_step); the prefix is
+// dropped before comparing.
+std::vector<std::string> kernel_signature_mismatches(cl_program program, const std::vector<KernelSignature>& expected);
+
 // A float RGBA texture holding `pixels` (width * height * 4 floats).
 std::shared_ptr<TextureHolder> make_picture(const ClEnv& env, std::uint64_t width, std::uint64_t height,
                                             const std::vector<float>& pixels);

@@ -232,47 +232,6 @@ TEST(Command, MakesTexturesOfTheRightKindAndReportsLimits) {
     EXPECT_TRUE(command.get_wait_completed());
 }
 
-// Argument names and types of the kernels that host classes bind, as their argument tables give them.
-struct ArgExpectation {
-    const char* name;
-    const char* type;
-    cl_kernel_arg_access_qualifier access;
-};
-struct KernelArgs {
-    const char* kernel;
-    std::vector<ArgExpectation> args;
-};
-
-TEST(BuiltinKernels, BoundKernelsHaveTheDocumentedArguments) {
-    const ClEnv env = make_cl_env();
-    const KernelArgs expected_kernels[] = {
-        {"kernel_quenatix_pass",
-         {{"source", "image2d_t", CL_KERNEL_ARG_ACCESS_READ_ONLY},
-          {"destination", "image2d_t", CL_KERNEL_ARG_ACCESS_WRITE_ONLY}}},
-    };
-    for (const auto& expected : expected_kernels) {
-        SCOPED_TRACE(expected.kernel);
-        cl_kernel kernel = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(impl::kernel_mutex());
-            kernel = impl::find_or_make_kernel(env.queue, env.device, env.context, expected.kernel, "");
-        }
-        cl_uint count = 0;
-        ASSERT_EQ(clGetKernelInfo(kernel, CL_KERNEL_NUM_ARGS, sizeof count, &count, nullptr), CL_SUCCESS);
-        ASSERT_EQ(count, expected.args.size());
-        for (cl_uint i = 0; i < count; ++i) {
-            char text[256] = {};
-            ASSERT_EQ(clGetKernelArgInfo(kernel, i, CL_KERNEL_ARG_NAME, sizeof text, text, nullptr), CL_SUCCESS);
-            EXPECT_STREQ(text, expected.args[i].name);
-            ASSERT_EQ(clGetKernelArgInfo(kernel, i, CL_KERNEL_ARG_TYPE_NAME, sizeof text, text, nullptr), CL_SUCCESS);
-            EXPECT_STREQ(text, expected.args[i].type);
-            cl_kernel_arg_access_qualifier access = 0;
-            clGetKernelArgInfo(kernel, i, CL_KERNEL_ARG_ACCESS_QUALIFIER, sizeof access, &access, nullptr);
-            EXPECT_EQ(access, expected.args[i].access);
-        }
-    }
-}
-
 // --- Kernel base class -----------------------------------------------------------------------------
 
 class FillKernel : public Kernel {

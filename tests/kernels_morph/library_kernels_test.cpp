@@ -1,6 +1,5 @@
-// The kernels of the built-in text that no host class binds (and the bound kernels of this area):
-// their names and arguments as the program reports them, and each one's result against a CPU
-// computation.
+// The kernels of the built-in text that no host class binds: their names and arguments as the
+// program reports them, and each one's result against a CPU computation.
 #include <gtest/gtest.h>
 
 #include <CL/cl.h>
@@ -27,108 +26,41 @@ using test::Rgba;
 
 // --- names and arguments ------------------------------------------------------------------------------
 
-struct Arg {
-    std::string name;
-    std::string type;
-    cl_kernel_arg_address_qualifier address;
-    cl_kernel_arg_access_qualifier access;
-};
-
-constexpr auto global = CL_KERNEL_ARG_ADDRESS_GLOBAL;
-constexpr auto priv = CL_KERNEL_ARG_ADDRESS_PRIVATE;
-constexpr auto none = CL_KERNEL_ARG_ACCESS_NONE;
-constexpr auto ro = CL_KERNEL_ARG_ACCESS_READ_ONLY;
-constexpr auto wo = CL_KERNEL_ARG_ACCESS_WRITE_ONLY;
-
-Arg image(const std::string& name, cl_kernel_arg_access_qualifier access, const std::string& type = "image2d_t") {
-    return {name, type, global, access};
-}
-Arg buffer(const std::string& name, const std::string& type) { return {name, type, global, none}; }
-Arg value(const std::string& name, const std::string& type) { return {name, type, priv, none}; }
-
-struct KernelSignature {
-    std::string kernel;
-    std::vector<Arg> args;
-};
-
-const std::vector<KernelSignature>& signatures() {
-    static const std::vector<KernelSignature> table = {
-        // Library kernels without a host class.
-        {"box_blur_horizontal_kernel",
-         {buffer("scl", "float*"), buffer("tcl", "float*"), value("w", "int"), value("h", "int"), value("r", "int")}},
-        {"box_blur_vertical_kernel",
-         {buffer("scl", "float*"), buffer("tcl", "float*"), value("w", "int"), value("h", "int"), value("r", "int")}},
-        {"kernel_grid", {value("levels", "int"), image("destination", wo)}},
-        {"kernel_gauss", {image("source", ro), image("destination", wo), value("direction", "float2")}},
-        {"kernel_lanczos", {image("source", ro), image("destination", wo), value("direction", "float2")}},
-        {"kernel_gamma",
-         {image("source", ro), image("destination", wo), value("params", "QNTX_GammaParameters"),
-          value("direction", "QNTX_TransformDirection"), value("impact", "float")}},
-        {"swap_channels_kernel",
-         {buffer("scl", "float*"), buffer("tcl", "float*"), value("w", "int"), value("h", "int")}},
-        {"kernel_resample1DLut_to_1DLut",
-         {image("DLutIdentity", ro, "image1d_t"), image("DLutOut", wo, "image1d_t"), image("DLut", ro, "image1d_t")}},
-        {"kernel_copy_3DLut",
-         {image("d3DLut", ro, "image3d_t"), buffer("buffer", "float*"), value("channels", "uint")}},
-        {"kernel_bgr8_to_texture",
-         {buffer("p_Input", "uchar*"), value("scale", "float"), image("destination", wo)}},
-        {"kernel_histogram_image",
-         {image("img", ro), value("luma_type", "int"), buffer("partial_histogram", "uint*"),
-          value("num_groups", "int")}},
-        {"kernel_sum_partial_histogram_image",
-         {buffer("partial_histogram", "uint*"), value("num_groups", "int"), buffer("histogram", "uint*")}},
-        // Bound by the morphology, edge, blend and overlay classes.
-        {"kernel_dilate", {image("source", ro), image("destination", wo), value("size", "int"), value("step", "int2")}},
-        {"kernel_erode", {image("source", ro), image("destination", wo), value("size", "int"), value("step", "int2")}},
-        {"kernel_saturation_average",
-         {image("source", ro), image("destination", wo), value("size", "int"), value("step", "int2")}},
-        {"kernel_derivative_edges",
-         {image("source", ro), image("destination", wo), value("radius", "float"), value("edgeStrength", "float")}},
-        {"kernel_blend",
-         {image("source", ro), image("destination", wo), image("overlay", ro), value("has_mask", "uint"),
-          value("opacity", "float"), value("mode", "int"), value("int_mode", "int"), image("mask", ro)}},
-        {"kernel_overlay_image",
-         {image("source", ro), image("destination", wo), image("overlay", ro), value("opacity", "float"),
-          value("is_h_flipped", "uint"), value("is_v_flipped", "uint"), value("offset", "float2")}},
-    };
-    return table;
-}
-
-std::string arg_text(cl_kernel kernel, cl_uint index, cl_kernel_arg_info what) {
-    std::size_t size = 0;
-    if (clGetKernelArgInfo(kernel, index, what, 0, nullptr, &size) != CL_SUCCESS) return "<no info>";
-    std::string text(size, '\0');
-    clGetKernelArgInfo(kernel, index, what, size, text.data(), nullptr);
-    while (!text.empty() && text.back() == '\0') text.pop_back();
-    // PoCL's headers rename arguments that share a built-in function's name (step -> _cl_step).
-    if (what == CL_KERNEL_ARG_NAME && text.rfind("_cl_", 0) == 0) text.erase(0, 4);
-    return text;
-}
-
 TEST(LibraryKernels, EveryKernelIsInTheBuiltInTextWithItsArguments) {
+    using test::by_value;
+    using test::global_buffer;
+    using test::read_only;
+    using test::write_only;
+    const std::vector<test::KernelSignature> table = {
+        {"box_blur_horizontal_kernel",
+         {global_buffer("scl", "float*"), global_buffer("tcl", "float*"), by_value("w", "int"), by_value("h", "int"),
+          by_value("r", "int")}},
+        {"box_blur_vertical_kernel",
+         {global_buffer("scl", "float*"), global_buffer("tcl", "float*"), by_value("w", "int"), by_value("h", "int"),
+          by_value("r", "int")}},
+        {"kernel_grid", {by_value("levels", "int"), write_only("destination")}},
+        {"kernel_gauss", {read_only("source"), write_only("destination"), by_value("direction", "float2")}},
+        {"kernel_lanczos", {read_only("source"), write_only("destination"), by_value("direction", "float2")}},
+        {"kernel_gamma",
+         {read_only("source"), write_only("destination"), by_value("params", "QNTX_GammaParameters"),
+          by_value("direction", "QNTX_TransformDirection"), by_value("impact", "float")}},
+        {"swap_channels_kernel",
+         {global_buffer("scl", "float*"), global_buffer("tcl", "float*"), by_value("w", "int"), by_value("h", "int")}},
+        {"kernel_resample1DLut_to_1DLut",
+         {read_only("DLutIdentity", "image1d_t"), write_only("DLutOut", "image1d_t"), read_only("DLut", "image1d_t")}},
+        {"kernel_copy_3DLut",
+         {read_only("d3DLut", "image3d_t"), global_buffer("buffer", "float*"), by_value("channels", "uint")}},
+        {"kernel_bgr8_to_texture",
+         {global_buffer("p_Input", "uchar*"), by_value("scale", "float"), write_only("destination")}},
+        {"kernel_histogram_image",
+         {read_only("img"), by_value("luma_type", "int"), global_buffer("partial_histogram", "uint*"),
+          by_value("num_groups", "int")}},
+        {"kernel_sum_partial_histogram_image",
+         {global_buffer("partial_histogram", "uint*"), by_value("num_groups", "int"),
+          global_buffer("histogram", "uint*")}},
+    };
     const cl_program program = test::build_with_library(test::shared_env(), "");
-    for (const auto& signature : signatures()) {
-        SCOPED_TRACE(signature.kernel);
-        cl_int status = CL_SUCCESS;
-        cl_kernel kernel = clCreateKernel(program, signature.kernel.c_str(), &status);
-        ASSERT_EQ(status, CL_SUCCESS);
-        cl_uint count = 0;
-        ASSERT_EQ(clGetKernelInfo(kernel, CL_KERNEL_NUM_ARGS, sizeof count, &count, nullptr), CL_SUCCESS);
-        ASSERT_EQ(count, signature.args.size());
-        for (cl_uint i = 0; i < count; ++i) {
-            const Arg& expected = signature.args[i];
-            SCOPED_TRACE("argument " + std::to_string(i));
-            EXPECT_EQ(arg_text(kernel, i, CL_KERNEL_ARG_NAME), expected.name);
-            EXPECT_EQ(arg_text(kernel, i, CL_KERNEL_ARG_TYPE_NAME), expected.type);
-            cl_kernel_arg_address_qualifier address = 0;
-            cl_kernel_arg_access_qualifier access = 0;
-            clGetKernelArgInfo(kernel, i, CL_KERNEL_ARG_ADDRESS_QUALIFIER, sizeof address, &address, nullptr);
-            clGetKernelArgInfo(kernel, i, CL_KERNEL_ARG_ACCESS_QUALIFIER, sizeof access, &access, nullptr);
-            EXPECT_EQ(address, expected.address);
-            EXPECT_EQ(access, expected.access);
-        }
-        clReleaseKernel(kernel);
-    }
+    for (const std::string& mismatch : test::kernel_signature_mismatches(program, table)) ADD_FAILURE() << mismatch;
 }
 
 // --- running them --------------------------------------------------------------------------------------

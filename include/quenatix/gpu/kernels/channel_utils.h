@@ -2,10 +2,11 @@
 // optionally through a log or power curve.
 #pragma once
 
-static inline float channel_curve(float v, uint transform, float slope, float offset, int direction, int trtype) {
+static inline float channel_curve(float v, uint transform, float slope, float offset,
+                                  QNTX_TransformDirection direction, QNTX_TransformType trtype) {
     if (transform == 0) return v;
-    if (trtype == QNTX_pow_linear) return linear_pow(v, slope, offset, (QNTX_TransformDirection)direction, 1.0f);
-    return linear_log(v, slope, offset, (QNTX_TransformDirection)direction, 1.0f);
+    if (trtype == QNTX_pow_linear) return linear_pow(v, slope, offset, direction, 1.0f);
+    return linear_log(v, slope, offset, direction, 1.0f);
 }
 
 // channel_bicubic with every read clamped to the buffer's edge: reads past a row end would take the
@@ -28,7 +29,7 @@ static inline float channel_bicubic_clamped(__global const float* buffer, int2 s
 // Samples the source corner to corner onto a channel_w x channel_h buffer.
 __kernel void image_to_one_channel(__read_only image2d_t source, __global float* channel, int channel_w,
                                    int channel_h, int channel_index, float slope, float offset, uint transform,
-                                   int direction, int trtype) {
+                                   QNTX_TransformDirection direction, QNTX_TransformType trtype) {
     int x = get_global_id(0), y = get_global_id(1);
     if (x >= channel_w || y >= channel_h || channel_index < 0 || channel_index >= 4) return;
     channel_tr_ color;
@@ -40,7 +41,8 @@ __kernel void image_to_one_channel(__read_only image2d_t source, __global float*
 // buffer is read bicubically at the plain size ratio.
 __kernel void one_channel_to_image(__read_only image2d_t source, __write_only image2d_t destination,
                                    __global const float* channel, int channel_w, int channel_h, int channel_index,
-                                   float slope, float offset, uint transform, int direction, int trtype) {
+                                   float slope, float offset, uint transform, QNTX_TransformDirection direction,
+                                   QNTX_TransformType trtype) {
     Texel2d t = make_texel2d(destination);
     if (!get_texel_boundary(t) || channel_index < 0 || channel_index >= 4) return;
     channel_tr_ color;
