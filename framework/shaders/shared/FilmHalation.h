@@ -11,7 +11,7 @@ static inline float4 halation_step(float edge0, float edge1, float4 x) {
 }
 
 // pow of a base that may be negative (colours below black): the negative part has no power.
-static inline float halation_pow(float x, float y) { return pow(fmax(x, 0.0f), y); }
+static inline float4 halation_pow(float4 x, float4 y) { return pow_nonneg(fmax(x, 0.0f), y); }
 
 // 1 where a channel is at or below `low`, 0 where it is at or above `high`.
 __kernel void kernel_halation_mask(__read_only image2d_t source, __write_only image2d_t destination, float low,
@@ -60,7 +60,7 @@ __kernel void kernel_halation_layer(__read_only image2d_t source, __write_only i
     float4 alpha = clamp(color - in, 0.0f, 1.0f);
     alpha.x = clamp(fmax(1.2f * alpha.x, alpha.y), 0.0f, 1.0f);
     alpha.y = fmin(0.892f * alpha.x, alpha.y);
-    alpha = clamp(pow(alpha, (float4)((1.87f - scattering / 1.8f) / 1.2f)), 0.0f, 1.0f);
+    alpha = clamp(pow_nonneg(alpha, (float4)((1.87f - scattering / 1.8f) / 1.2f)), 0.0f, 1.0f);
 
     float4 result = in + alpha;
     result = mix(in, result, mask_luminance);
@@ -69,10 +69,10 @@ __kernel void kernel_halation_layer(__read_only image2d_t source, __write_only i
     float scattering_mask = mix(luminance, 0.0f, 1.0f - scattering);
 
     float4 tmp = result;
-    float red_impact = halation_pow(result.x, 2.4f);
-    result.x = mix(result.x, clamp(halation_pow(result.x, 0.20f * scattering_amp), 0.0f, 1.0f), scattering_mask);
-    result.y = mix(result.y, clamp(halation_pow(result.y, 0.95f), 0.0f, 1.0f), scattering_mask);
-    result.z = mix(result.z, clamp(halation_pow(result.z, 1.1f), 0.0f, 1.0f), scattering_mask);
+    // The three curves and the red impact in one vector: x^(0.2 amp), y^0.95, z^1.1 and x^2.4.
+    float4 curved = halation_pow((float4)(result.xyz, result.x), (float4)(0.20f * scattering_amp, 0.95f, 1.1f, 2.4f));
+    float red_impact = curved.w;
+    result.xyz = mix(result.xyz, clamp(curved.xyz, 0.0f, 1.0f), scattering_mask);
     result = mix(tmp, result, red_impact);
 
     float4 final_color = clamp(result - in, 0.0f, 1.0f);

@@ -13,6 +13,12 @@ static inline float4 sample_by_mode(__read_only image2d_t source, int2 destinati
     }
 }
 
+// A one-texel mask is a constant: every bicubic tap would read that texel again.
+static inline float4 mask_weights(__read_only image2d_t mask, int2 destination_size, int2 gid) {
+    if (get_image_width(mask) == 1 && get_image_height(mask) == 1) return read_image(mask, (int2)(0));
+    return bicubic_sampled_color(mask, destination_size, gid);
+}
+
 // The mask (when has_mask) scales the opacity per channel; its alpha times the opacity is the
 // overlay's alpha inside the mode, its colour the per-channel weight of the final mix.
 __kernel void kernel_blend(__read_only image2d_t source, __write_only image2d_t destination,
@@ -22,7 +28,7 @@ __kernel void kernel_blend(__read_only image2d_t source, __write_only image2d_t 
     if (!get_texel_boundary(t)) return;
     float4 base = sample_by_mode(source, t.size, t.gid, int_mode);
     float4 over = sample_by_mode(overlay, t.size, t.gid, int_mode);
-    float4 weights = has_mask ? bicubic_sampled_color(mask, t.size, t.gid) * opacity : (float4)(opacity);
+    float4 weights = has_mask ? mask_weights(mask, t.size, t.gid) * opacity : (float4)(opacity);
     over = mix(base, over, over.w);
     write_image(destination, blend(base, over, (QNTX_BlendingMode)mode, weights), t.gid);
 }

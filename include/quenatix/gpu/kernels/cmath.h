@@ -78,6 +78,13 @@ static inline float2 QNTX_OVERLOAD powf(float2 a, float b) { return pow(a, (floa
 static inline float3 QNTX_OVERLOAD powf(float3 a, float b) { return pow(a, (float3)(b)); }
 static inline float4 QNTX_OVERLOAD powf(float4 a, float b) { return pow(a, (float4)(b)); }
 
+// x^y for bases known not to be negative. pow handles every sign and edge, which makes it several
+// times slower than exp2(y log2 x) on CPU devices; x^0 stays 1 (y log2 x would be 0 x -inf at x = 0).
+static inline float QNTX_OVERLOAD pow_nonneg(float x, float y) { return y == 0.0f ? 1.0f : exp2(y * log2(x)); }
+static inline float4 QNTX_OVERLOAD pow_nonneg(float4 x, float4 y) {
+    return select(exp2(y * log2(x)), (float4)(1.0f), y == 0.0f);
+}
+
 static inline float QNTX_OVERLOAD fract(float v) { return v - floor(v); }
 static inline float2 QNTX_OVERLOAD fract(float2 v) { return v - floor(v); }
 static inline float3 QNTX_OVERLOAD fract(float3 v) { return v - floor(v); }
