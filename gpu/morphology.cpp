@@ -22,7 +22,11 @@ void MorphKernel::run_pass(const std::shared_ptr<TextureHolder>& input, const st
         encoder.set_texture(output, 1);
         encoder.set_int(static_cast<std::int32_t>(size_), 2);
         encoder.set_float_vector(CommandEncoder::int_vector<2>{step_x, step_y}, 3);
-        return texture_size(output);
+        // One work item per run of texels along the pass.
+        CommandEncoder::Size extent = texture_size(output);
+        if (step_x) extent.width = (extent.width + run_length_ - 1) / run_length_;
+        if (step_y) extent.height = (extent.height + run_length_ - 1) / run_length_;
+        return extent;
     });
 }
 
@@ -49,13 +53,17 @@ DilateKernel::DilateKernel(const void* command_queue, const std::shared_ptr<Text
                            const std::shared_ptr<TextureHolder>& destination, int size, std::size_t iterations,
                            bool wait_until_completed, const std::string& library_path)
     : MorphKernel(command_queue, "kernel_dilate", source, destination, size, iterations, wait_until_completed,
-                  library_path) {}
+                  library_path) {
+    run_length_ = morph_run_length;
+}
 
 ErodeKernel::ErodeKernel(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                          const std::shared_ptr<TextureHolder>& destination, int size, std::size_t iterations,
                          bool wait_until_completed, const std::string& library_path)
     : MorphKernel(command_queue, "kernel_erode", source, destination, size, iterations, wait_until_completed,
-                  library_path) {}
+                  library_path) {
+    run_length_ = morph_run_length;
+}
 
 SaturationAverage::SaturationAverage(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                                      const std::shared_ptr<TextureHolder>& destination, int size,

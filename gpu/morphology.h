@@ -2,12 +2,16 @@
 // One-dimensional window kernels run along rows and then along columns: dilation (maximum),
 // erosion (minimum) and the Lab chroma average.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "gpu/kernel.h"
 
 namespace quenatix {
+
+// Texels one work item of dilate and erode writes along the pass (QNTX_MORPH_RUN of the kernel text).
+constexpr std::uint64_t morph_run_length = 8;
 
 class MorphKernel : public Kernel {
 public:
@@ -32,6 +36,9 @@ private:
 
     int size_;
     std::size_t iterations_;
+
+protected:
+    std::uint64_t run_length_ = 1;  // texels per work item along the pass
 };
 
 class DilateKernel : public MorphKernel {

@@ -13,22 +13,56 @@ static inline int2 morph_source_texel(__read_only image2d_t source, int2 destina
     return min(p, source_size - 1);
 }
 
+// Texels along the pass direction that one work item of dilate and erode writes: neighbouring
+// windows share all but one texel, and image reads are what these passes cost. The host launches
+// one item per run (MorphKernel, morph_run_length).
+#define QNTX_MORPH_RUN 8
+
+// Maximum (dilate) or minimum (erode) over the window of each texel of one run, starting from 0 for
+// the maximum and 1 for the minimum.
+static inline void morph_run(__read_only image2d_t source, __write_only image2d_t destination, int size, int2 step,
+                             bool maximum) {
+    int2 gid = (int2)((int)get_global_id(0), (int)get_global_id(1));
+    int2 dsize = (int2)(get_image_width(destination), get_image_height(destination));
+    int2 first = gid + gid * step * (QNTX_MORPH_RUN - 1);
+    if (any(first >= dsize)) return;
+    float4 start = (float4)(maximum ? 0.0f : 1.0f);
+    float4 acc[QNTX_MORPH_RUN];
+    int2 p0 = morph_source_texel(source, dsize, first);
+    bool contiguous = true;
+    for (int k = 0; k < QNTX_MORPH_RUN; ++k) {
+        acc[k] = start;
+        contiguous = contiguous && all(morph_source_texel(source, dsize, first + k * step) == p0 + k * step);
+    }
+    if (contiguous) {
+        // Each texel read once, folded into every window of the run that holds it.
+        for (int i = -size; i < QNTX_MORPH_RUN + size; ++i) {
+            float4 v = read_image(source, p0 + i * step);
+            for (int k = 0; k < QNTX_MORPH_RUN; ++k)
+                if (abs(i - k) <= size) acc[k] = maximum ? fmax(acc[k], v) : fmin(acc[k], v);
+        }
+    } else {
+        // A source of another size: every window at its own mapped texel.
+        for (int k = 0; k < QNTX_MORPH_RUN; ++k) {
+            int2 p = morph_source_texel(source, dsize, first + k * step);
+            for (int j = -size; j <= size; ++j) {
+                float4 v = read_image(source, p + j * step);
+                acc[k] = maximum ? fmax(acc[k], v) : fmin(acc[k], v);
+            }
+        }
+    }
+    for (int k = 0; k < QNTX_MORPH_RUN; ++k) {
+        int2 q = first + k * step;
+        if (all(q < dsize)) write_image(destination, acc[k], q);
+    }
+}
+
 __kernel void kernel_dilate(__read_only image2d_t source, __write_only image2d_t destination, int size, int2 step) {
-    Texel2d t = make_texel2d(destination);
-    if (!get_texel_boundary(t)) return;
-    int2 p = morph_source_texel(source, t.size, t.gid);
-    float4 result = (float4)(0.0f);
-    for (int j = -size; j <= size; ++j) result = fmax(result, read_image(source, p + j * step));
-    write_image(destination, result, t.gid);
+    morph_run(source, destination, size, step, true);
 }
 
 __kernel void kernel_erode(__read_only image2d_t source, __write_only image2d_t destination, int size, int2 step) {
-    Texel2d t = make_texel2d(destination);
-    if (!get_texel_boundary(t)) return;
-    int2 p = morph_source_texel(source, t.size, t.gid);
-    float4 result = (float4)(1.0f);
-    for (int j = -size; j <= size; ++j) result = fmin(result, read_image(source, p + j * step));
-    write_image(destination, result, t.gid);
+    morph_run(source, destination, size, step, false);
 }
 
 // sRGB (D65) to CIE Lab and back; the way back clamps to [0, 1].
