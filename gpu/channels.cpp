@@ -1,5 +1,6 @@
 #include "gpu/channels.h"
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -76,7 +77,7 @@ QNTX_TransformDirection flipped(QNTX_TransformDirection direction) {
 ChannelsInput::ChannelsInput(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                              const Options& options, const ChannelScales& scale, const ChannelFlags& enabled,
                              bool wait_until_completed, const std::string& library_path)
-    : Kernel(command_queue, "image_to_one_channel", source, nullptr, wait_until_completed, library_path),
+    : Kernel(command_queue, "image_to_channels", source, nullptr, wait_until_completed, library_path),
       impl_(std::make_shared<impl::ChannelsInputImpl>()) {
     impl_->desc.width = source ? source->get_width() : 0;
     impl_->desc.height = source ? source->get_height() : 0;
@@ -91,24 +92,29 @@ void ChannelsInput::process() {
     if (!impl_->channels) impl_->channels = ChannelsHolder::Make(get_command_queue(), impl_->desc, impl_->enabled);
     const std::shared_ptr<ChannelsHolder> holder = impl_->channels;
     const Options& o = impl_->options;
-    for (int i = 0; i < static_cast<int>(holder->size()); ++i) {
-        const std::shared_ptr<MemoryHolder>& buffer = holder->get_channel(i);
-        if (!buffer) continue;
-        const std::uint64_t width = holder->get_width(i), height = holder->get_height(i);
+    // One launch for all the channels of one buffer size.
+    std::array<bool, 4> done{};
+    for (int first = 0; first < 4; ++first) {
+        if (done[first] || !holder->get_channel(first)) continue;
+        const std::uint64_t width = holder->get_width(first), height = holder->get_height(first);
+        CommandEncoder::int_vector<4> enabled{0, 0, 0, 0}, transform{0, 0, 0, 0};
+        for (int i = first; i < 4; ++i) {
+            if (!holder->get_channel(i) || holder->get_width(i) != width || holder->get_height(i) != height) continue;
+            done[i] = true;
+            enabled[i] = 1;
+            transform[i] = o.input_transform ? static_cast<std::int32_t>(o.transform[i]) : 0;
+        }
         execute([&](CommandEncoder& e) {
             e.set_texture(get_source(), 0);
-            e.set_memory(buffer, 1);
-            e.set_int(static_cast<std::int32_t>(width), 2);
-            e.set_int(static_cast<std::int32_t>(height), 3);
-            e.set_int(static_cast<std::int32_t>(i), 4);
-            e.set_float(o.slope[i], 5);
-            e.set_float(o.offset[i], 6);
-            if (o.input_transform)
-                e.set_int(o.transform[i], 7);
-            else
-                e.set_bool(false, 7);
-            e.set_int(static_cast<std::int32_t>(o.direction), 8);
-            e.set_int(static_cast<std::int32_t>(o.type), 9);
+            for (int i = 0; i < 4; ++i) e.set_memory(holder->get_channel(enabled[i] ? i : first), 1 + i);
+            e.set_int(static_cast<std::int32_t>(width), 5);
+            e.set_int(static_cast<std::int32_t>(height), 6);
+            e.set_float_vector(enabled, 7);
+            e.set_float_vector(CommandEncoder::float_vector<4>{o.slope[0], o.slope[1], o.slope[2], o.slope[3]}, 8);
+            e.set_float_vector(CommandEncoder::float_vector<4>{o.offset[0], o.offset[1], o.offset[2], o.offset[3]}, 9);
+            e.set_float_vector(transform, 10);
+            e.set_int(static_cast<std::int32_t>(o.direction), 11);
+            e.set_int(static_cast<std::int32_t>(o.type), 12);
             return CommandEncoder::Size{width, height, 1};
         });
     }
@@ -136,7 +142,7 @@ const std::shared_ptr<ChannelsHolder>& ChannelsInput::get_channels() const { ret
 ChannelsOutput::ChannelsOutput(const void* command_queue, const std::shared_ptr<TextureHolder>& destination,
                                const std::shared_ptr<ChannelsHolder>& channels, const ChannelsInput::Options& options,
                                bool wait_until_completed, const std::string& library_path)
-    : Kernel(command_queue, "one_channel_to_image", nullptr, destination, wait_until_completed, library_path),
+    : Kernel(command_queue, "channels_to_image", nullptr, destination, wait_until_completed, library_path),
       impl_(std::make_shared<impl::ChannelsOutputImpl>()) {
     impl_->channels = channels;
     impl_->options = options;
@@ -149,29 +155,33 @@ void ChannelsOutput::process() {
     if (!holder) return;
     const std::shared_ptr<TextureHolder>& destination = get_destination();
     const ChannelsInput::Options& o = impl_->options;
+    int first = -1;
+    CommandEncoder::int_vector<4> enabled{0, 0, 0, 0}, transform{0, 0, 0, 0}, widths{0, 0, 0, 0}, heights{0, 0, 0, 0};
     for (int i = 0; i < static_cast<int>(holder->size()); ++i) {
-        const std::shared_ptr<MemoryHolder>& buffer = holder->get_channel(i);
-        if (!buffer) continue;
-        if (!destination) throw std::runtime_error("Channels cannot be joined without a destination texture");
-        execute([&](CommandEncoder& e) {
-            // Each work item reads and writes only its own texel, so the destination is its own source.
-            e.set_texture(destination, 0);
-            e.set_texture(destination, 1);
-            e.set_memory(buffer, 2);
-            e.set_int(static_cast<std::int32_t>(holder->get_width(i)), 3);
-            e.set_int(static_cast<std::int32_t>(holder->get_height(i)), 4);
-            e.set_int(static_cast<std::int32_t>(i), 5);
-            e.set_float(o.slope[i], 6);
-            e.set_float(o.offset[i], 7);
-            if (o.output_transform)
-                e.set_int(o.transform[i], 8);
-            else
-                e.set_bool(false, 8);
-            e.set_int(static_cast<std::int32_t>(o.direction), 9);
-            e.set_int(static_cast<std::int32_t>(o.type), 10);
-            return texture_size(destination);
-        });
+        if (!holder->get_channel(i)) continue;
+        if (first < 0) first = i;
+        enabled[i] = 1;
+        transform[i] = o.output_transform ? static_cast<std::int32_t>(o.transform[i]) : 0;
+        widths[i] = static_cast<std::int32_t>(holder->get_width(i));
+        heights[i] = static_cast<std::int32_t>(holder->get_height(i));
     }
+    if (first < 0) return;
+    if (!destination) throw std::runtime_error("Channels cannot be joined without a destination texture");
+    execute([&](CommandEncoder& e) {
+        // Each work item reads and writes only its own texel, so the destination is its own source.
+        e.set_texture(destination, 0);
+        e.set_texture(destination, 1);
+        for (int i = 0; i < 4; ++i) e.set_memory(holder->get_channel(enabled[i] ? i : first), 2 + i);
+        e.set_float_vector(widths, 6);
+        e.set_float_vector(heights, 7);
+        e.set_float_vector(enabled, 8);
+        e.set_float_vector(CommandEncoder::float_vector<4>{o.slope[0], o.slope[1], o.slope[2], o.slope[3]}, 9);
+        e.set_float_vector(CommandEncoder::float_vector<4>{o.offset[0], o.offset[1], o.offset[2], o.offset[3]}, 10);
+        e.set_float_vector(transform, 11);
+        e.set_int(static_cast<std::int32_t>(o.direction), 12);
+        e.set_int(static_cast<std::int32_t>(o.type), 13);
+        return texture_size(destination);
+    });
 }
 
 void ChannelsOutput::set_source(const std::shared_ptr<TextureHolder>&) {}

@@ -74,6 +74,9 @@ struct UnaryKernelImpl {
 };
 
 namespace {
+// Texels per work item of the two convolution passes (QNTX_CONVOLVE_RUN of the kernel text).
+constexpr std::size_t convolve_run_length = 4;
+
 std::size_t checked(int i) {
     if (i < 0 || i > 3) throw std::out_of_range("Channel index out of range: " + std::to_string(i));
     return static_cast<std::size_t>(i);
@@ -174,7 +177,8 @@ void UnaryKernel::process() {
             e.set_int(static_cast<std::int32_t>(count), 5);
             e.set_int(edge_mode, 6);
             e.set_int(static_cast<std::int32_t>(channel), 7);
-            return CommandEncoder::Size{width, height, 1};
+            // One work item per run of four texels of a row.
+            return CommandEncoder::Size{(width + convolve_run_length - 1) / convolve_run_length, height, 1};
         });
     };
 
