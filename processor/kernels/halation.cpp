@@ -11,6 +11,8 @@ namespace quenatix {
 
 namespace {
 constexpr int kNormalBlending = 0;  // BlendKernel's Normal mode
+// Texels per work item of the layer pass (QNTX_HALATION_LAYER_RUN of the kernel text).
+constexpr std::uint64_t layer_run_length = 8;
 } // namespace
 
 namespace halation {
@@ -152,7 +154,10 @@ CommandEncoder::Size HalationKernel::bind_layer(CommandEncoder& encoder) {
     encoder.set_float(states::map_ranged_value(o.blue_compensation), 12);
     encoder.set_float(p, 13);
     encoder.set_texture(overscan_mask_, 14);
-    return texture_size(layer_kernel_->get_destination());
+    // One work item per run of texels of a row.
+    CommandEncoder::Size extent = texture_size(layer_kernel_->get_destination());
+    extent.width = (extent.width + layer_run_length - 1) / layer_run_length;
+    return extent;
 }
 
 const std::shared_ptr<TextureHolder>& HalationKernel::get_destination() const { return destination_; }

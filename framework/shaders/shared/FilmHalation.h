@@ -36,6 +36,11 @@ __kernel void kernel_halation_contrast(__read_only image2d_t source, __write_onl
     write_image(destination, result, t.gid);
 }
 
+// Texels of one row that a work item of the layer pass writes: the work textures are usually smaller
+// than the frame, and neighbouring texels then share their bilinear reads (HalationKernel launches one
+// item per run).
+#define QNTX_HALATION_LAYER_RUN 8
+
 // Adds the glow of the work textures to the full-size source: red strongest, green weaker, blue
 // pulled down by `defringe`, all scaled by the overscan mask when there is one.
 __kernel void kernel_halation_layer(__read_only image2d_t source, __write_only image2d_t destination,
@@ -47,46 +52,52 @@ __kernel void kernel_halation_layer(__read_only image2d_t source, __write_only i
     (void)low;
     (void)high;
     (void)power;
-    Texel2d t = make_texel2d(destination);
-    if (!get_texel_boundary(t)) return;
+    int2 size = (int2)(get_image_width(destination), get_image_height(destination));
+    int2 first = (int2)((int)get_global_id(0) * QNTX_HALATION_LAYER_RUN, (int)get_global_id(1));
+    if (first.y >= size.y) return;
+    bool overscan = get_image_width(overscan_mask) > 1 && get_image_height(overscan_mask) > 1;
+    float exponent = (1.87f - scattering / 1.8f) / 1.2f;
+    QNTX_BilinearRun ir_run = bilinear_run(), hc_run = bilinear_run(), hm_run = bilinear_run();
+    int end = min(first.x + QNTX_HALATION_LAYER_RUN, size.x);
+    for (int2 gid = first; gid.x < end; ++gid.x) {
+        float4 in = sampled_color(source, size, gid);
+        float4 ir = run_sampled_color(resampled, size, gid, &ir_run);
+        float4 hc = run_sampled_color(halation, size, gid, &hc_run);
+        float4 hm = run_sampled_color(halation_mask, size, gid, &hm_run);
+        float mask_luminance = lum(hm.xyz);
 
-    float4 in = sampled_color(source, t.size, t.gid);
-    float4 ir = sampled_color(resampled, t.size, t.gid);
-    float4 hc = sampled_color(halation, t.size, t.gid);
-    float4 hm = sampled_color(halation_mask, t.size, t.gid);
-    float mask_luminance = lum(hm.xyz);
+        float4 color = fmax(fmax(ir, hc), in);
+        float4 alpha = clamp(color - in, 0.0f, 1.0f);
+        alpha.x = clamp(fmax(1.2f * alpha.x, alpha.y), 0.0f, 1.0f);
+        alpha.y = fmin(0.892f * alpha.x, alpha.y);
+        alpha = clamp(pow_nonneg(alpha, (float4)(exponent)), 0.0f, 1.0f);
 
-    float4 color = fmax(fmax(ir, hc), in);
-    float4 alpha = clamp(color - in, 0.0f, 1.0f);
-    alpha.x = clamp(fmax(1.2f * alpha.x, alpha.y), 0.0f, 1.0f);
-    alpha.y = fmin(0.892f * alpha.x, alpha.y);
-    alpha = clamp(pow_nonneg(alpha, (float4)((1.87f - scattering / 1.8f) / 1.2f)), 0.0f, 1.0f);
+        float4 result = in + alpha;
+        result = mix(in, result, mask_luminance);
 
-    float4 result = in + alpha;
-    result = mix(in, result, mask_luminance);
+        float luminance = dot(in.xyz, (float3)(0.631f, 0.1845f, 0.1845f));
+        float scattering_mask = mix(luminance, 0.0f, 1.0f - scattering);
 
-    float luminance = dot(in.xyz, (float3)(0.631f, 0.1845f, 0.1845f));
-    float scattering_mask = mix(luminance, 0.0f, 1.0f - scattering);
+        float4 tmp = result;
+        // The three curves and the red impact in one vector: x^(0.2 amp), y^0.95, z^1.1 and x^2.4.
+        float4 curved =
+            halation_pow((float4)(result.xyz, result.x), (float4)(0.20f * scattering_amp, 0.95f, 1.1f, 2.4f));
+        float red_impact = curved.w;
+        result.xyz = mix(result.xyz, clamp(curved.xyz, 0.0f, 1.0f), scattering_mask);
+        result = mix(tmp, result, red_impact);
 
-    float4 tmp = result;
-    // The three curves and the red impact in one vector: x^(0.2 amp), y^0.95, z^1.1 and x^2.4.
-    float4 curved = halation_pow((float4)(result.xyz, result.x), (float4)(0.20f * scattering_amp, 0.95f, 1.1f, 2.4f));
-    float red_impact = curved.w;
-    result.xyz = mix(result.xyz, clamp(curved.xyz, 0.0f, 1.0f), scattering_mask);
-    result = mix(tmp, result, red_impact);
+        float4 final_color = clamp(result - in, 0.0f, 1.0f);
+        final_color.y = mix(0.732f * fmin(final_color.x, final_color.y), final_color.y, final_color.x);
 
-    float4 final_color = clamp(result - in, 0.0f, 1.0f);
-    final_color.y = mix(0.732f * fmin(final_color.x, final_color.y), final_color.y, final_color.x);
+        if (overscan) final_color *= sampled_color(overscan_mask, size, gid);
 
-    if (get_image_width(overscan_mask) > 1 && get_image_height(overscan_mask) > 1)
-        final_color *= sampled_color(overscan_mask, t.size, t.gid);
-
-    result = in + final_color;
-    if (defringe > 0.0f) result.z = mix(result.z, 0.0f, defringe * final_color.x);
-    result = mix(in, result, impact);
-    if (mask_mode != 0) result = clamp(result - in, 0.0f, 1.0f);
-    result.w = in.w;
-    write_image(destination, result, t.gid);
+        result = in + final_color;
+        if (defringe > 0.0f) result.z = mix(result.z, 0.0f, defringe * final_color.x);
+        result = mix(in, result, impact);
+        if (mask_mode != 0) result = clamp(result - in, 0.0f, 1.0f);
+        result.w = in.w;
+        write_image(destination, result, gid);
+    }
 }
 
 // Black to white from left to right (white to black, alpha 0, when inverse).

@@ -131,6 +131,45 @@ static inline float4 sampled_color(__read_only image2d_t source, int2 destinatio
     float2 c = resample_coords(source, destination_size, gid);
     return tex2D_bilinear(source, c.x, c.y);
 }
+// sampled_color for the texels of a row visited left to right by one work item: an enlarged source
+// gives neighbouring texels the same two source columns (or shifts them by one), which are then read
+// once. The result is that of sampled_color.
+typedef struct {
+    int u, v;  // the texel the four reads stand for; u = INT_MIN when empty
+    float4 c00, c10, c01, c11;
+} QNTX_BilinearRun;
+
+static inline QNTX_BilinearRun bilinear_run(void) {
+    QNTX_BilinearRun r;
+    r.u = INT_MIN;
+    r.v = INT_MIN;
+    return r;
+}
+
+static inline float4 run_sampled_color(__read_only image2d_t source, int2 destination_size, int2 gid,
+                                       QNTX_BilinearRun* run) {
+    if (same_size(source, destination_size)) return read_imagef(source, nearest_sampler, gid);
+    float2 c = resample_coords(source, destination_size, gid);
+    float x = c.x - QNTX_TEXEL_SHIFT, y = c.y - QNTX_TEXEL_SHIFT;
+    float fx = floor(x), fy = floor(y);
+    float px = x - fx, py = y - fy;
+    int u = (int)fx, v = (int)fy;
+    if (v != run->v || u != run->u) {
+        if (v == run->v && u == run->u + 1) {
+            run->c00 = run->c10;
+            run->c01 = run->c11;
+        } else {
+            run->c00 = read_imagef(source, nearest_sampler, (int2)(u, v));
+            run->c01 = read_imagef(source, nearest_sampler, (int2)(u, v + 1));
+        }
+        run->c10 = read_imagef(source, nearest_sampler, (int2)(u + 1, v));
+        run->c11 = read_imagef(source, nearest_sampler, (int2)(u + 1, v + 1));
+        run->u = u;
+        run->v = v;
+    }
+    return mix(mix(run->c00, run->c10, px), mix(run->c01, run->c11, px), py);
+}
+
 static inline float4 bicubic_sampled_color(__read_only image2d_t source, int2 destination_size, int2 gid) {
     if (same_size(source, destination_size)) return read_imagef(source, nearest_sampler, gid);
     float2 c = resample_coords(source, destination_size, gid);
