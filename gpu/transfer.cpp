@@ -1,7 +1,11 @@
 #include "gpu/transfer.h"
 
+#include <CL/cl.h>
+
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "gpu/memory.h"
@@ -75,6 +79,49 @@ void throw_if(const Error& error) {
     if (error) throw std::runtime_error(error.message());
 }
 
+// A host frame that the device reads or writes in place (CL_MEM_USE_HOST_PTR): a CPU device then
+// converts it on every core instead of the host copying it first. The frame belongs to the caller,
+// so finish() must run before the view goes; it also makes the device's writes visible.
+class HostFrameView {
+public:
+    HostFrameView(const void* command_queue, const void* frame, std::uint64_t bytes, bool device_writes)
+        : queue_(static_cast<cl_command_queue>(const_cast<void*>(command_queue))), bytes_(bytes) {
+        cl_context context = nullptr;
+        cl_int status = clGetCommandQueueInfo(queue_, CL_QUEUE_CONTEXT, sizeof context, &context, nullptr);
+        if (status == CL_SUCCESS)
+            mem_ = clCreateBuffer(context, (device_writes ? CL_MEM_WRITE_ONLY : CL_MEM_READ_ONLY) | CL_MEM_USE_HOST_PTR,
+                                  bytes, const_cast<void*>(frame), &status);
+        if (status != CL_SUCCESS || !mem_)
+            throw std::runtime_error("Device memory could not be allocated with size: " + std::to_string(bytes));
+        holder_ = MemoryHolder::Make(command_queue, mem_);
+    }
+    ~HostFrameView() {
+        if (mem_) {
+            clFinish(queue_);
+            clReleaseMemObject(mem_);
+        }
+    }
+    HostFrameView(const HostFrameView&) = delete;
+    HostFrameView& operator=(const HostFrameView&) = delete;
+
+    const std::shared_ptr<MemoryHolder>& memory() const { return holder_; }
+
+    // Waits for the device and maps the frame, so that its contents are the host's again.
+    void finish() {
+        cl_int status = CL_SUCCESS;
+        void* mapped = clEnqueueMapBuffer(queue_, mem_, CL_TRUE, CL_MAP_READ, 0, bytes_, 0, nullptr, nullptr, &status);
+        if (status == CL_SUCCESS) status = clEnqueueUnmapMemObject(queue_, mem_, mapped, 0, nullptr, nullptr);
+        if (status == CL_SUCCESS) status = clFinish(queue_);
+        if (status != CL_SUCCESS) throw std::runtime_error("Memory could not be read");
+    }
+
+private:
+    cl_command_queue queue_;
+    std::uint64_t bytes_;
+    cl_mem mem_ = nullptr;
+    std::shared_ptr<MemoryHolder> holder_;
+};
+
 } // namespace
 
 Rgba2Texture::Rgba2Texture(const void* command_queue, const float* buffer, std::uint64_t width, std::uint64_t height,
@@ -109,15 +156,17 @@ void Rgba2Texture::set(const float* buffer, std::uint64_t width, std::uint64_t h
     }
 
     auto texture = TextureHolder::Make(get_command_queue(), desc);
-    std::shared_ptr<MemoryHolder> input =
-        buffer_is_device ? MemoryHolder::Make(get_command_queue(), static_cast<const void*>(buffer))
-                         : MemoryHolder::Make(get_command_queue(), buffer, width * height * 4 * sizeof(float),
-                                              MemFlags::read_write);
+    std::unique_ptr<HostFrameView> view;
+    if (!buffer_is_device)
+        view = std::make_unique<HostFrameView>(get_command_queue(), buffer, width * height * 4 * sizeof(float), false);
+    const std::shared_ptr<MemoryHolder> input =
+        view ? view->memory() : MemoryHolder::Make(get_command_queue(), static_cast<const void*>(buffer));
     execute([&](CommandEncoder& encoder) {
         encoder.set_memory(input, 0);
         encoder.set_texture(texture, 1);
         return texture_size(texture);
     });
+    if (view) view->finish();
     texture_ = std::move(texture);
 }
 
@@ -157,6 +206,19 @@ void RgbaFromTexture::transfer(float* buffer, const std::shared_ptr<TextureHolde
     if (!buffer) throw std::runtime_error("Target buffer is undefined");
     if (stored_as_float) {
         throw_if(texture->get_contents(buffer, texture->get_length()));
+        return;
+    }
+    if (!custom_kernel_ && format == TextureDesc::rgba16float && texture->get_channels() == 4 &&
+        texture->get_depth() <= 1) {
+        // Widened by the download kernel straight into the caller's frame.
+        HostFrameView view(get_command_queue(), buffer,
+                           texture->get_width() * texture->get_height() * 4 * sizeof(float), true);
+        execute([&](CommandEncoder& encoder) {
+            encoder.set_texture(texture, 0);
+            encoder.set_memory(view.memory(), 1);
+            return texture_size(texture);
+        });
+        view.finish();
         return;
     }
     std::vector<std::uint8_t> raw(texture->get_length());
