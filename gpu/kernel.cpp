@@ -63,4 +63,11 @@ PassKernel::PassKernel(const void* command_queue, const std::shared_ptr<TextureH
                        const std::string& library_path)
     : Kernel(command_queue, "kernel_quenatix_pass", source, destination, wait_until_completed, library_path) {}
 
+void PassKernel::process() {
+    // A texture copied onto itself at its own size is already the result.
+    const auto& source = get_source();
+    if (source && source == get_destination() && !encoder_hook) return;
+    Kernel::process();
+}
+
 } // namespace quenatix

@@ -75,6 +75,9 @@ public:
     PassKernel(const void* command_queue, const std::shared_ptr<TextureHolder>& source = nullptr,
                const std::shared_ptr<TextureHolder>& destination = nullptr, bool wait_until_completed = false,
                const std::string& library_path = std::string());
+
+    // The same texture as source and destination is left alone.
+    void process() override;
 };
 
 } // namespace quenatix

@@ -124,6 +124,15 @@ StreamTransform::StreamTransform(const void* command_queue, const std::shared_pt
 
 StreamTransform::~StreamTransform() = default;
 
+void StreamTransform::process() {
+    if (space_.transform_func.is_identity != 0 && !lut_enabled() && impact_ == 1.0f) {
+        PassKernel(get_command_queue(), get_source(), get_destination(), get_wait_completed(), get_library_path())
+            .process();
+        return;
+    }
+    Kernel::process();
+}
+
 void StreamTransform::setup(CommandEncoder& encoder) {
     const std::shared_ptr<CLut> lut = get_stream_lut_cache().get(get_command_queue(), space_, direction_);
     // Running without the table would hand back a picture in the wrong colour space as if it were right.

@@ -57,6 +57,9 @@ public:
 
     // Binds the LUT texture and the space's curves; throws when the LUT texture cannot be made.
     void setup(CommandEncoder& encoder) override;
+    // A space without curves or LUT at full impact hands the picture on as it is (a copy, or nothing
+    // in place).
+    void process() override;
 
     const StreamSpace& get_space() const { return space_; }
     QNTX_TransformDirection get_direction() const { return direction_; }
