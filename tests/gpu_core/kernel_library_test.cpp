@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "cl_env.h"
 #include "gpu/stream_space.h"
@@ -64,6 +66,13 @@ __kernel void lib_blend(__global float* out, __global const float* in) {
     __global const float* c = in + i * 13;
     float4 base = vload4(0, c), overlay = vload4(1, c), opacity = vload4(2, c);
     vstore4(blend(base, overlay, (QNTX_BlendingMode)(int)c[12], opacity), i, out);
+}
+
+// Bases in `in`, exponents in `ex`: the vector and the scalar form.
+__kernel void lib_pow(__global float* out, __global const float* in, __global const float* ex) {
+    int i = get_global_id(0);
+    vstore4(pow_nonneg(vload4(i, in), vload4(i, ex)), i, out);
+    out[get_global_size(0) * 4 + i] = pow_nonneg(in[i * 4], ex[i * 4]);
 }
 
 __kernel void lib_clip(__global float* out, __global const float* in) {
@@ -480,6 +489,44 @@ TEST_F(KernelLibrary, ClipColorKeepsInRangeColoursAndGreysFinite) {
         }
     }
     for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(out[ch], in[ch]);
+}
+
+// pow_nonneg against std::pow over the bases and exponents the film kernels meet, and its edges.
+TEST_F(KernelLibrary, PowOfNonNegativeBasesMatchesPow) {
+    std::vector<float> bases, exponents;
+    for (float b : {1e-30f, 1e-6f, 0.001f, 0.0137f, 0.25f, 0.5f, 0.70710677f, 0.7071068f, 0.999f, 1.0f, 1.0001f,
+                    1.41421354f, 1.5f, 2.0f, 3.7f, 64.0f, 1000.0f, 65504.0f})
+        for (float e : {0.2f, 0.0365f, 0.95f, 1.1f, 2.4f, 1.5583f, 0.5f, 3.0f, -0.7f}) {
+            bases.push_back(b);
+            exponents.push_back(e);
+        }
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, float> edges[] = {{0.0f, 2.4f}, {0.0f, 0.0f}, {0.0f, -1.0f}, {5.0f, 0.0f},
+                                             {inf, 0.5f},  {inf, -0.5f}, {nan, 2.0f}, {1e-30f, 8.0f},
+                                             {1e30f, 8.0f}, {2.0f, 127.5f}};
+    for (const auto& [b, e] : edges) {
+        bases.push_back(b);
+        exponents.push_back(e);
+    }
+    while (bases.size() % 4) {
+        bases.push_back(1.0f);
+        exponents.push_back(1.0f);
+    }
+    test::DeviceInput in(env_, bases), ex(env_, exponents);
+    const std::size_t n = bases.size() / 4;
+    const auto out = test::run_buffer_kernel(env_, program_, "lib_pow", n, n * 5, 0, {in.arg(), ex.arg()});
+    const auto check = [](float actual, float base, float exponent) {
+        const float expected = std::pow(base, exponent);
+        SCOPED_TRACE(testing::Message() << base << " ^ " << exponent);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(actual)) << actual;
+        else if (std::isinf(expected) || expected == 0.0f)
+            EXPECT_EQ(actual, expected);
+        else
+            EXPECT_NEAR(actual, expected, 4e-6f * expected);
+    };
+    for (std::size_t i = 0; i < bases.size(); ++i) check(out[i], bases[i], exponents[i]);
+    for (std::size_t i = 0; i < n; ++i) check(out[n * 4 + i], bases[i * 4], exponents[i * 4]);
 }
 
 // --- transfer curves -------------------------------------------------------------------------------
