@@ -11,7 +11,7 @@ namespace quenatix {
 
 namespace {
 constexpr int kNormalBlending = 0;  // BlendKernel's Normal mode
-// Texels per work item of the layer pass (QNTX_HALATION_LAYER_RUN of the kernel text).
+// Texels per work item of the layer pass when the work textures are smaller than the frame.
 constexpr std::uint64_t layer_run_length = 8;
 } // namespace
 
@@ -154,9 +154,10 @@ CommandEncoder::Size HalationKernel::bind_layer(CommandEncoder& encoder) {
     encoder.set_float(states::map_ranged_value(o.blue_compensation), 12);
     encoder.set_float(p, 13);
     encoder.set_texture(overscan_mask_, 14);
-    // One work item per run of texels of a row.
+    // One work item per run of texels of a row where the work textures are enlarged.
     CommandEncoder::Size extent = texture_size(layer_kernel_->get_destination());
-    extent.width = (extent.width + layer_run_length - 1) / layer_run_length;
+    if (resampled_ && resampled_->get_width() < extent.width)
+        extent.width = (extent.width + layer_run_length - 1) / layer_run_length;
     return extent;
 }
 

@@ -36,10 +36,9 @@ __kernel void kernel_halation_contrast(__read_only image2d_t source, __write_onl
     write_image(destination, result, t.gid);
 }
 
-// Texels of one row that a work item of the layer pass writes: the work textures are usually smaller
-// than the frame, and neighbouring texels then share their bilinear reads (HalationKernel launches one
-// item per run).
-#define QNTX_HALATION_LAYER_RUN 8
+// Texels of one row that a work item of the layer pass writes: when the work textures are smaller
+// than the frame, neighbouring texels share their bilinear reads. The host chooses the run length
+// (one texel at equal sizes); the launch width tells it: runs of ceil(width / items) cover the row.
 
 // Adds the glow of the work textures to the full-size source: red strongest, green weaker, blue
 // pulled down by `defringe`, all scaled by the overscan mask when there is one.
@@ -53,12 +52,14 @@ __kernel void kernel_halation_layer(__read_only image2d_t source, __write_only i
     (void)high;
     (void)power;
     int2 size = (int2)(get_image_width(destination), get_image_height(destination));
-    int2 first = (int2)((int)get_global_id(0) * QNTX_HALATION_LAYER_RUN, (int)get_global_id(1));
+    int items = (int)get_global_size(0);
+    int run = (size.x + items - 1) / items;
+    int2 first = (int2)((int)get_global_id(0) * run, (int)get_global_id(1));
     if (first.y >= size.y) return;
     bool overscan = get_image_width(overscan_mask) > 1 && get_image_height(overscan_mask) > 1;
     float exponent = (1.87f - scattering / 1.8f) / 1.2f;
     QNTX_BilinearRun ir_run = bilinear_run(), hc_run = bilinear_run(), hm_run = bilinear_run();
-    int end = min(first.x + QNTX_HALATION_LAYER_RUN, size.x);
+    int end = min(first.x + run, size.x);
     for (int2 gid = first; gid.x < end; ++gid.x) {
         float4 in = sampled_color(source, size, gid);
         float4 ir = run_sampled_color(resampled, size, gid, &ir_run);
