@@ -29,6 +29,18 @@ BlendKernel::BlendKernel(const void* command_queue, const std::shared_ptr<Textur
 
 BlendKernel::~BlendKernel() = default;
 
+void BlendKernel::process() {
+    constexpr std::uint64_t run_length = 8;
+    const auto& source = get_source();
+    const auto& destination = get_destination();
+    const bool runs = int_mode_ == 1 && source && destination && source->get_width() > destination->get_width();
+    execute([&](CommandEncoder& encoder) {
+        CommandEncoder::Size extent = bind_default(encoder);
+        if (runs) extent.width = (extent.width + run_length - 1) / run_length;
+        return extent;
+    });
+}
+
 void BlendKernel::setup(CommandEncoder& encoder) {
     if (!overlay_) return;
     encoder.set_texture(overlay_, 2);

@@ -22,6 +22,8 @@ public:
 
     // Arguments after the two textures; none without an overlay (the launch then fails).
     void setup(CommandEncoder& encoder) override;
+    // A source reduced bicubically is launched in runs of texels of a row, which share their reads.
+    void process() override;
 
     void set_opacity(float opacity) { opacity_ = opacity; }
     void set_overlay(const std::shared_ptr<TextureHolder>& overlay) { overlay_ = overlay; }

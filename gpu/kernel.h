@@ -63,9 +63,11 @@ public:
     // Extra arguments for kernels made inside other kernels; its result is ignored.
     ArgumentBinder encoder_hook;
 
-private:
+protected:
+    // Binds source, destination and setup(); the extent is the destination's (else the source's).
     CommandEncoder::Size bind_default(CommandEncoder& encoder);
 
+private:
     std::shared_ptr<impl::Kernel> kernel_;
 };
 
