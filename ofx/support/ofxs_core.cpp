@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "ofx/api/ofx_status_names.h"
 #include "ofx/support/ofxs_log.h"
 
 namespace OFX {
@@ -60,28 +61,8 @@ namespace Exception {
 Suite::Suite(OfxStatus status) : status_(status) {}
 
 const char* Suite::what() const noexcept {
-    switch (status_) {
-    case kOfxStatOK: return "kOfxStatOK";
-    case kOfxStatFailed: return "kOfxStatFailed";
-    case kOfxStatErrFatal: return "kOfxStatErrFatal";
-    case kOfxStatErrUnknown: return "kOfxStatErrUnknown";
-    case kOfxStatErrMissingHostFeature: return "kOfxStatErrMissingHostFeature";
-    case kOfxStatErrUnsupported: return "kOfxStatErrUnsupported";
-    case kOfxStatErrExists: return "kOfxStatErrExists";
-    case kOfxStatErrFormat: return "kOfxStatErrFormat";
-    case kOfxStatErrMemory: return "kOfxStatErrMemory";
-    case kOfxStatErrBadHandle: return "kOfxStatErrBadHandle";
-    case kOfxStatErrBadIndex: return "kOfxStatErrBadIndex";
-    case kOfxStatErrValue: return "kOfxStatErrValue";
-    case kOfxStatReplyYes: return "kOfxStatReplyYes";
-    case kOfxStatReplyNo: return "kOfxStatReplyNo";
-    case kOfxStatReplyDefault: return "kOfxStatReplyDefault";
-    case kOfxStatUnlicensed: return "kOfxStatUnlicensed";
-    case kOfxStatErrImageFormat: return "kOfxStatErrImageFormat";
-    case kOfxStatGPUOutOfMemory: return "kOfxStatGPUOutOfMemory";
-    case kOfxStatGPURenderFailed: return "kOfxStatGPURenderFailed";
-    default: return "kOfxStatUnknown";
-    }
+    const char* name = ofx_status_name(status_);
+    return name ? name : "kOfxStatUnknown";
 }
 
 } // namespace Exception
