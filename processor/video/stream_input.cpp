@@ -107,23 +107,6 @@ StreamInputPlugin::StreamInputPlugin() {
         add(make_space(QNTX_Camera, 1, standard, no_lut, "camera", "Choose Camera"));
 }
 
-const StreamSpace& StreamInputPlugin::get(std::int64_t index) const {
-    if (index < 0 || static_cast<std::uint64_t>(index) >= entries_.size()) return default_;
-    return entries_[static_cast<std::size_t>(index)];
-}
-
-std::int64_t StreamInputPlugin::find_by_id(const std::string& id) const {
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].id == id) return static_cast<std::int64_t>(i);
-    return -1;
-}
-
-std::int64_t StreamInputPlugin::find_by_name(const std::string& name) const {
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].name == name) return static_cast<std::int64_t>(i);
-    return -1;
-}
-
 bool StreamInputPlugin::add(const StreamSpace& space) {
     if (find_by_id(space.id) >= 0) return false;
     entries_.push_back(space);

@@ -1,10 +1,7 @@
 #pragma once
 // The input colour spaces offered for the source stream, chosen once from the process-wide
 // colour-space mode and the switches of the camera entry and the LUT-based spaces.
-#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "gpu/stream_space.h"
 #include "processor/video/builtin_luts.h"
@@ -17,21 +14,8 @@ public:
     // Reads color_space_mode, extended_input_spaces_enabled and camera_input_enabled once.
     StreamInputPlugin();
 
-    // The entry at `index`; the default entry for -1 and any index outside the list.
-    const StreamSpace& get(std::int64_t index) const override;
-    std::int64_t find_by_id(const std::string& id) const override;
-    std::int64_t find_by_name(const std::string& name) const;
-    std::size_t count() const { return entries_.size(); }
-
-    const StreamSpace& get_default() const { return default_; }
-    const std::vector<StreamSpace>& entries() const { return entries_; }
-
     // False, and the list unchanged, when an entry with the same id is listed.
     bool add(const StreamSpace& space);
-
-private:
-    StreamSpace default_;
-    std::vector<StreamSpace> entries_;
 };
 
 // The gamma curve of "Apple Gamma 2.0": x^(10/9) forward, x^0.9 back, negatives unchanged.

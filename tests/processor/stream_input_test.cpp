@@ -127,8 +127,28 @@ TEST(StreamInputPlugin, LookupsAndTheDefaultRecord) {
 
     // Through the interface the state layer sees.
     const processor::StreamInput& input = list;
+    EXPECT_EQ(input.count(), 3u);
     EXPECT_EQ(input.get(input.find_by_id("apple_gamma")).name, "Apple Gamma 2.0");
+    EXPECT_EQ(input.get(input.find_by_name("Apple Gamma 2.0")).id, "apple_gamma");
     EXPECT_EQ(input.get(input.find_by_id("missing")).id, "rec_709_g22");
+    EXPECT_EQ(input.find_by_name("apple gamma 2.0"), -1);  // case-sensitive
+}
+
+TEST(StreamInput, AnEmptyListAnswersWithItsDefaultRecord) {
+    const processor::StreamInput empty;
+    EXPECT_EQ(empty.count(), 0u);
+    EXPECT_EQ(empty.find_by_id("rec_709_g22"), -1);
+    EXPECT_EQ(empty.find_by_name("Rec.709"), -1);
+    for (std::int64_t index : {std::int64_t(-1), std::int64_t(0)}) {
+        const StreamSpace& s = empty.get(index);
+        EXPECT_EQ(&s, &empty.get_default());
+        EXPECT_EQ(s.id, "rec_709_g22");
+        EXPECT_EQ(s.name, "Rec.709");
+        EXPECT_EQ(s.type, QNTX_ColorSpace);
+        EXPECT_EQ(s.expandable, 0u);
+        EXPECT_EQ(s.transform_func.is_identity, 1u);
+        EXPECT_EQ(s.transform_lut.is_identity, 1u);
+    }
 }
 
 TEST(StreamInputPlugin, AddRefusesADuplicateId) {
