@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "processor/video/builtin_luts.h"
 
@@ -90,15 +91,147 @@ TEST(BuiltinLuts, ForwardAfterInverseIsIdentityOnTheGreyAxis) {
     }
 }
 
-TEST(BuiltinLuts, EncodingsKeepTheirKnownAnchors) {
-    // ACEScct of linear black, Cineon code 95 for black, DaVinci Intermediate black at 0.
-    EXPECT_NEAR(entry(builtin_lut(BuiltinLut::aces_cct_forward), 0, 0, 0)[0], 0.0729055f, 1e-5f);
-    EXPECT_NEAR(entry(builtin_lut(BuiltinLut::cineon_inverse), 0, 0, 0)[0], 95.0f / 1023.0f, 1e-5f);
-    EXPECT_NEAR(entry(builtin_lut(BuiltinLut::dvr_wg_intermediate_forward), 0, 0, 0)[0], 0.0f, 1e-6f);
-    // Mid grey of the working space (0.18 linear) in ACEScct: (log2(0.18) + 9.72) / 17.52.
-    const float mid = std::pow(0.18f, 1.0f / 2.2f);
-    const Rgb aces = sample(builtin_lut(BuiltinLut::aces_cct_forward), {mid, mid, mid});
-    EXPECT_NEAR(aces[0], (std::log2(0.18f) + 9.72f) / 17.52f, 2e-3f);
+// Values the built-in LUTs are known by, at grid points (r, g, b) of 0..64, with what each LUT is
+// generated from:
+//  1, 2: ACES 1.0 Rec.709 output transform (RRT + 100-nit dim ODT) and its inverse, with ACEScct (AP1);
+//  3, 4: DaVinci Wide Gamut <-> Rec.709 primaries, BT.709 curve on both sides;
+//  5, 6: DaVinci Wide Gamut/Intermediate <-> Rec.709 with the BT.709 curve;
+//  7, 8: Cineon 10-bit log (black 95, white 685, 0.002 density per code, gamma 0.6) <-> BT.709 curve.
+// A row with a `miss` reason is a value no published transform of its pair gives; it carries the
+// published transform's value instead (computed apart from the generator).
+constexpr const char* rolled_off =
+    "a highlight roll-off that no published transform of the pair defines; the published transform clips";
+constexpr const char* gamut_mapped =
+    "a gamut mapping of the wide-gamut primaries that no published transform defines (the saturated green "
+    "turns black); the published transform clips the primaries to Rec.709's";
+
+struct Telling {
+    BuiltinLut lut;
+    int r, g, b;
+    Rgb expected;
+    const char* miss = nullptr;
+    Rgb published = {};
+};
+
+Telling grey(BuiltinLut lut, int at, float v, const char* miss = nullptr, float published = 0.0f) {
+    return {lut, at, at, at, {v, v, v}, miss, {published, published, published}};
+}
+
+const std::vector<Telling>& telling_values() {
+    using L = BuiltinLut;
+    static const std::vector<Telling> rows = {
+        grey(L::aces_cct_forward, 0, 0.09387f),
+        grey(L::aces_cct_forward, 16, 0.3561f),
+        grey(L::aces_cct_forward, 32, 0.4486f),
+        grey(L::aces_cct_forward, 48, 0.5248f),
+        grey(L::aces_cct_forward, 64, 0.7846f),
+        {L::aces_cct_forward, 64, 0, 0, {0.5724f, 0.3703f, 0.2227f}},
+        {L::aces_cct_forward, 0, 64, 0, {0.4539f, 0.6894f, 0.0729f}},
+        {L::aces_cct_forward, 0, 0, 64, {0.3651f, 0.2684f, 0.6610f}},
+
+        grey(L::aces_cct_inverse, 0, 0.0f),
+        grey(L::aces_cct_inverse, 16, 0.1050f),
+        grey(L::aces_cct_inverse, 32, 0.6734f),
+        grey(L::aces_cct_inverse, 48, 0.9931f),
+        grey(L::aces_cct_inverse, 64, 1.0f),
+        {L::aces_cct_inverse, 64, 0, 0, {1.0f, 0.9496f, 0.9394f}},
+        {L::aces_cct_inverse, 0, 64, 0, {0.9475f, 1.0f, 0.9723f}},
+        {L::aces_cct_inverse, 0, 0, 64, {0.6105f, 0.6496f, 1.0f}},
+
+        grey(L::dvr_wg_rec709_forward, 0, 0.0f),
+        grey(L::dvr_wg_rec709_forward, 16, 0.25f),
+        grey(L::dvr_wg_rec709_forward, 32, 0.5f),
+        grey(L::dvr_wg_rec709_forward, 48, 0.75f),
+        grey(L::dvr_wg_rec709_forward, 64, 1.0f),
+        {L::dvr_wg_rec709_forward, 64, 0, 0, {0.7495f, 0.2492f, 0.2215f}},
+        {L::dvr_wg_rec709_forward, 0, 64, 0, {0.5624f, 0.8663f, 0.4240f}},
+        {L::dvr_wg_rec709_forward, 0, 0, 64, {0.3142f, 0.3996f, 0.8627f}},
+
+        grey(L::dvr_wg_rec709_inverse, 0, 0.0f),
+        grey(L::dvr_wg_rec709_inverse, 16, 0.25f),
+        grey(L::dvr_wg_rec709_inverse, 32, 0.5f),
+        grey(L::dvr_wg_rec709_inverse, 48, 0.75f),
+        grey(L::dvr_wg_rec709_inverse, 64, 1.0f),
+        {L::dvr_wg_rec709_inverse, 64, 0, 0, {0.9961f, 0.0f, 0.1049f}, gamut_mapped, {1.0f, 0.0f, 0.0f}},
+        {L::dvr_wg_rec709_inverse, 0, 64, 0, {0.0f, 0.0f, 0.0f}, gamut_mapped, {0.0f, 1.0f, 0.0f}},
+        {L::dvr_wg_rec709_inverse, 0, 0, 64, {0.2475f, 0.0f, 0.7939f}, gamut_mapped, {0.0f, 0.0f, 1.0f}},
+
+        grey(L::dvr_wg_intermediate_forward, 0, 0.0f),
+        grey(L::dvr_wg_intermediate_forward, 16, 0.1796f, rolled_off, 0.2532f),
+        grey(L::dvr_wg_intermediate_forward, 32, 0.3680f, rolled_off, 0.3735f),
+        grey(L::dvr_wg_intermediate_forward, 48, 0.5325f, rolled_off, 0.4538f),
+        grey(L::dvr_wg_intermediate_forward, 64, 1.0f, rolled_off, 0.5138f),
+        {L::dvr_wg_intermediate_forward, 64, 0, 0, {0.5321f, 0.1789f, 0.1531f}, rolled_off, {0.4537f, 0.2527f, 0.2351f}},
+        {L::dvr_wg_intermediate_forward, 0, 64, 0, {0.4081f, 0.6335f, 0.3169f}, rolled_off, {0.3961f, 0.4836f, 0.3426f}},
+        {L::dvr_wg_intermediate_forward, 0, 0, 64, {0.2348f, 0.2997f, 0.6296f}, rolled_off, {0.2899f, 0.3318f, 0.4827f}},
+
+        grey(L::dvr_wg_intermediate_inverse, 0, 0.0f),
+        grey(L::dvr_wg_intermediate_inverse, 16, 0.3332f, rolled_off, 0.2448f),
+        grey(L::dvr_wg_intermediate_inverse, 32, 0.7040f, rolled_off, 0.9367f),
+        grey(L::dvr_wg_intermediate_inverse, 48, 0.9451f, rolled_off, 1.0f),
+        grey(L::dvr_wg_intermediate_inverse, 64, 0.9969f, rolled_off, 1.0f),
+        {L::dvr_wg_intermediate_inverse, 64, 0, 0, {1.0f, 0.0f, 0.0f}},
+        {L::dvr_wg_intermediate_inverse, 0, 64, 0, {0.0f, 1.0f, 0.0f}},
+        {L::dvr_wg_intermediate_inverse, 0, 0, 64, {0.0f, 0.0f, 1.0f}},
+
+        grey(L::cineon_forward, 0, 0.0f),
+        grey(L::cineon_forward, 16, 0.1218f, rolled_off, 0.1158f),
+        grey(L::cineon_forward, 32, 0.4590f, rolled_off, 0.4963f),
+        grey(L::cineon_forward, 48, 0.8404f, rolled_off, 1.0f),
+        grey(L::cineon_forward, 64, 1.0f),
+        {L::cineon_forward, 64, 0, 0, {0.9678f, 0.0f, 0.0f}, rolled_off, {1.0f, 0.0f, 0.0f}},
+        {L::cineon_forward, 0, 64, 0, {0.0f, 0.9678f, 0.0f}, rolled_off, {0.0f, 1.0f, 0.0f}},
+        {L::cineon_forward, 0, 0, 64, {0.0f, 0.0f, 0.9678f}, rolled_off, {0.0f, 0.0f, 1.0f}},
+
+        grey(L::cineon_inverse, 0, 0.09287f),
+        grey(L::cineon_inverse, 16, 0.3589f),
+        grey(L::cineon_inverse, 32, 0.5249f, rolled_off, 0.5017f),
+        grey(L::cineon_inverse, 48, 0.6802f, rolled_off, 0.5976f),
+        grey(L::cineon_inverse, 64, 1.0f, rolled_off, 0.6696f),
+        {L::cineon_inverse, 64, 0, 0, {1.0f, 0.0929f, 0.0929f}, rolled_off, {0.6696f, 0.0929f, 0.0929f}},
+        {L::cineon_inverse, 0, 64, 0, {0.0929f, 1.0f, 0.0929f}, rolled_off, {0.0929f, 0.6696f, 0.0929f}},
+        {L::cineon_inverse, 0, 0, 64, {0.0929f, 0.0929f, 1.0f}, rolled_off, {0.0929f, 0.0929f, 0.6696f}},
+    };
+    return rows;
+}
+
+constexpr float telling_tolerance = 2e-3f;
+
+float largest_difference(const float* got, const Rgb& want) {
+    float d = 0.0f;
+    for (int c = 0; c < 3; ++c) d = std::max(d, std::fabs(got[c] - want[c]));
+    return d;
+}
+
+TEST(BuiltinLuts, MeetTheirTellingValues) {
+    for (const Telling& t : telling_values()) {
+        if (t.miss) continue;
+        const float* got = entry(builtin_lut(t.lut), t.r, t.g, t.b);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[c], t.expected[c], telling_tolerance)
+                << "LUT " << static_cast<int>(t.lut) + 1 << " at (" << t.r << ", " << t.g << ", " << t.b << ") channel " << c;
+    }
+    // The whole output of the ACEScct forward LUT: from ACEScct of linear 0 to that of the display's white.
+    const BuiltinLutData aces = builtin_lut(BuiltinLut::aces_cct_forward);
+    float lo = 1.0f, hi = 0.0f;
+    for (int e = 0; e < 65 * 65 * 65; ++e)
+        for (int c = 0; c < 3; ++c) {
+            lo = std::min(lo, aces.data[4 * e + c]);
+            hi = std::max(hi, aces.data[4 * e + c]);
+        }
+    EXPECT_NEAR(lo, 0.0729f, telling_tolerance);
+    EXPECT_NEAR(hi, 0.7854f, telling_tolerance);
+}
+
+TEST(BuiltinLuts, KnownMissesOfTheTellingValuesHoldThePublishedTransform) {
+    for (const Telling& t : telling_values()) {
+        if (!t.miss) continue;
+        SCOPED_TRACE(::testing::Message() << "LUT " << static_cast<int>(t.lut) + 1 << " at (" << t.r << ", " << t.g
+                                          << ", " << t.b << "): " << t.miss);
+        const float* got = entry(builtin_lut(t.lut), t.r, t.g, t.b);
+        EXPECT_GT(largest_difference(got, t.expected), telling_tolerance) << "meets the value now: make it a plain row";
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], t.published[c], telling_tolerance) << "channel " << c;
+    }
 }
 
 } // namespace
