@@ -171,6 +171,21 @@ json ModelInfo::to_json(const ModelInfo& r) {
 
 } // namespace camera
 
+bool is_safe_local_path(const std::string& local_path) {
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (local_path.size() < 2 || !separator(local_path[0]) || separator(local_path[1])) return false;
+    // ':' only ever appears in a drive letter or a stream name
+    if (local_path.find('\0') != std::string::npos || local_path.find(':') != std::string::npos) return false;
+    std::size_t start = 1;
+    while (start <= local_path.size()) {
+        std::size_t end = start;
+        while (end < local_path.size() && !separator(local_path[end])) ++end;
+        if (local_path.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 nlohmann::json decode_record(const std::vector<std::uint8_t>& data) {
     return nlohmann::json::from_msgpack(data, true, true);
 }

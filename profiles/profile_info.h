@@ -84,6 +84,10 @@ struct ModelInfo {
 
 } // namespace camera
 
+// A record's `local_path` names a file under the user folder, which is put right in front of it: it
+// starts with its one separator, and has no ".." component, no NUL byte, no drive letter and no UNC form.
+bool is_safe_local_path(const std::string& local_path);
+
 // A `data` column: exactly one MessagePack value (strict), errors thrown.
 nlohmann::json decode_record(const std::vector<std::uint8_t>& data);
 std::vector<std::uint8_t> encode_record(const nlohmann::json& json);

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   opencl-headers opencl-c-headers opencl-clhpp-headers ocl-icd-opencl-dev pocl-opencl-icd clinfo
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev zlib1g-dev
-  libexiv2-dev libsqlite3-dev libsqlitecpp-dev
+  libexiv2-dev libsqlite3-dev libsqlitecpp-dev libgcrypt20-dev python3 python3-cryptography
   nlohmann-json3-dev libcereal-dev rapidjson-dev libarmadillo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -17,6 +17,7 @@ namespace {
 // 32 bytes, no terminator.
 constexpr char payload_key_text[] = "quenatix-tolvenmark-profile-key!";
 static_assert(sizeof(payload_key_text) - 1 == 32, "the payload key is 32 bytes");
+constexpr std::uint8_t payload_iv_bytes[8] = {0x51, 0x75, 0x65, 0x6e, 0x61, 0x74, 0x69, 0x78};
 
 std::atomic<std::int32_t> color_space_mode_value{0};
 std::atomic<bool> camera_input_enabled_value{true};
@@ -25,6 +26,7 @@ std::atomic<bool> extended_input_spaces_enabled_value{false};
 } // namespace
 
 const std::vector<std::uint8_t> profile_payload_key(payload_key_text, payload_key_text + 32);
+const std::vector<std::uint8_t> profile_payload_iv(payload_iv_bytes, payload_iv_bytes + 8);
 
 std::vector<float> false_color_palette_values() {
     std::vector<float> values;

@@ -14,6 +14,8 @@ extern const std::string default_film_profile_id;
 extern const std::vector<math::float3> false_color_palette;
 // Key of the profile payload cipher; always 32 bytes.
 extern const std::vector<std::uint8_t> profile_payload_key;
+// Initialisation vector of the same cipher, for profile payloads and disk-cache files alike; 8 bytes.
+extern const std::vector<std::uint8_t> profile_payload_iv;
 
 // r, g, b of every zone in zone order: 48 floats.
 std::vector<float> false_color_palette_values();

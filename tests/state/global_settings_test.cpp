@@ -42,6 +42,7 @@ TEST(GlobalSettings, PaletteFlattensZoneByZone) {
 TEST(GlobalSettings, Constants) {
     EXPECT_EQ(quenatix::default_film_profile_id, "kodak-vision3-250d");
     EXPECT_EQ(quenatix::profile_payload_key.size(), 32u);
+    EXPECT_EQ(quenatix::profile_payload_iv.size(), 8u);
 }
 
 } // namespace
