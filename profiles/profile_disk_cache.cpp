@@ -40,12 +40,15 @@ std::string cache_file_base(const std::string& cache_dir, const char* prefix, co
 // One JSON value from the start of the file (what follows it is ignored); nothing when the file cannot
 // be read or does not start with a whole value.
 std::optional<json> read_meta(const std::string& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
     std::ifstream stream(file);
     if (!stream) return std::nullopt;
     json meta;
     try {
         stream >> meta;
-    } catch (const json::exception&) {
+    } catch (const std::exception&) {
+        // a cut or garbled file, or one that fails while it is read
         return std::nullopt;
     }
     if (!meta.is_object()) return std::nullopt;
