@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -95,12 +94,8 @@ std::optional<XmpAttributeMap> attributes_of(const json& meta) {
 
 // The deciphered image of one LUT file; nothing when the file is missing, cut or not ours.
 std::optional<Bytes> read_lut_file(const std::string& file, const Bytes& key) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return std::nullopt;
-    const Bytes enciphered((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) return std::nullopt;
+    Bytes enciphered;
+    if (!xmp_profile::read_binary_file(file, enciphered)) return std::nullopt;
     Bytes image;
     Blowfish cipher(key);
     if (!cipher.decrypt_strict(enciphered, image)) return std::nullopt;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "gpu/base/log.h"
@@ -60,18 +59,30 @@ bool parse_packet(const std::string& text, const std::vector<std::uint8_t>& key,
     return true;
 }
 
-bool read_text_file(const std::string& path, std::string& text) {
-    // a folder or a device is no profile file, and its "size" must not size a buffer
+namespace {
+
+// One read of the whole regular file; a folder or a device is no profile file, and its "size" must not
+// size a buffer.
+template <class Buffer>
+bool read_whole_file(const std::string& path, Buffer& buffer) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return false;
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
-    text.clear();
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error) text.reserve(static_cast<std::size_t>(size));
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (error) return false;
+    buffer.resize(static_cast<std::size_t>(size));
+    file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+    // a file that shrank meanwhile keeps what was there
+    buffer.resize(static_cast<std::size_t>(file.gcount()));
     return !file.bad();
 }
+
+} // namespace
+
+bool read_text_file(const std::string& path, std::string& text) { return read_whole_file(path, text); }
+
+bool read_binary_file(const std::string& path, std::vector<std::uint8_t>& bytes) { return read_whole_file(path, bytes); }
 
 Error not_parsed(const char* kind, const std::string& path) {
     return Error(error_codes::not_parsed, format_error_message("%s xmp file %s could not be parsed", kind, path.c_str()));

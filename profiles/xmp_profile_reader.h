@@ -34,6 +34,7 @@ bool parse_packet(const std::string& text, const std::vector<std::uint8_t>& key,
 
 // The whole file as text; false when it cannot be opened or read.
 bool read_text_file(const std::string& path, std::string& text);
+bool read_binary_file(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 // Whether a fresh read should write the cache.
 inline bool cache_wanted(const std::string& cache_dir, const std::vector<std::uint8_t>& key) {

@@ -11,6 +11,7 @@ quenatix_add_test(profile_tests
   profiles/xmp_reader_test.cpp
   profiles/disk_cache_test.cpp
   profiles/catalogue_test.cpp
+  profiles/records_test.cpp
   LIBS quenatix_profile_fixtures SQLiteCpp)
 target_compile_definitions(profile_tests PRIVATE
   QUENATIX_PROFILE_REFERENCE="${CMAKE_CURRENT_SOURCE_DIR}/profiles/reference.py")
