@@ -1,6 +1,7 @@
 #include "processor/base_stage.h"
 
 #include "processor/unavailable_tools.h"
+#include "processor/video/stream_input.h"
 
 namespace quenatix::processor {
 
@@ -16,6 +17,7 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
     const auto& queue = command_queue;
     const bool wait = wait_until_completed;
     const std::string& library = library_path;
+    const states::Print& print = state.print_options;
 
     if (state.input.camera.present || state.input.present) {
         input_transform_ = std::make_shared<StreamTransform>(queue, nullptr, nullptr, state.input.space, QNTX_Inverse,
@@ -25,7 +27,12 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
         add(input_transform_, state.input.space_active, true);
     }
     if (state.input.present) {
-        // The camera-profile pair would come first here (refused above).
+        if (state.input.camera.present) {
+            source_boost_ = std::make_shared<SourceBoost>(queue, state, nullptr, nullptr, wait, library);
+            camera_profile_ = std::make_shared<CameraProfileKernel>(queue, state, nullptr, nullptr, wait, library);
+            add(source_boost_, true, true);
+            add(camera_profile_, true, true);
+        }
         if (state.input.ca_reduction.present) {
             ca_reduction_ = std::make_shared<CAReductionKernel>(queue, state, nullptr, nullptr, wait, library);
             add(ca_reduction_, true, false);
@@ -33,10 +40,43 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
         white_balance_ = std::make_shared<WBKernel>(queue, state, nullptr, nullptr, wait, library);
         add(white_balance_, true, true);
     }
+    if (state.film_compression.present) {
+        film_compression_ = std::make_shared<FilmCompression>(queue, state, nullptr, nullptr, wait, library);
+        add(film_compression_, true, true);
+    }
     // With bloom present the mixer would take halation's place (refused above).
     if (state.halation_options.present) {
         halation_ = std::make_shared<HalationKernel>(queue, state, nullptr, nullptr, wait, library);
         add(halation_, true, false);
+    }
+    if (print.present) {
+        film_print_ = std::make_shared<FilmPrintKernel>(queue, state, nullptr, nullptr, wait, library);
+        add(film_print_, true, true);
+    }
+    if (state.film.present) {
+        film_profile_ = std::make_shared<FilmProfileKernel>(queue, state, nullptr, nullptr, wait, library);
+        film_normalize_ = std::make_shared<FilmNormalizeKernel>(queue, nullptr, nullptr, false, wait, library);
+        add(film_normalize_, true, true);
+        add(film_profile_, true, true);
+    }
+    if (print.present && print.print_media.present) {
+        print_profile_ = std::make_shared<FilmPrintProfileKernel>(queue, state, nullptr, nullptr, wait, library);
+        add(print_profile_, true, true);
+        print_transform_ = std::make_shared<StreamTransform>(queue, nullptr, nullptr, video::cineon_print_log_space(),
+                                                             QNTX_Inverse, 1.0f, wait, library);
+        add(print_transform_, false, true);
+    }
+    if (state.expand.present) {
+        film_expand_ = std::make_shared<FilmExpandKernel>(queue, state, nullptr, nullptr, wait, library);
+        add(film_expand_, true, true);
+    }
+    if (print.color_head.present || state.film_breath.present) {
+        color_head_ = std::make_shared<ColorHeadKernel>(queue, state, nullptr, nullptr, wait, library);
+        add(color_head_, false, true);
+    }
+    if (print.present || state.film_breath.present) {
+        film_saturation_ = std::make_shared<FilmSaturationKernel>(queue, state, nullptr, nullptr, wait, library);
+        add(film_saturation_, true, true);
     }
     if (output_transform_) add(output_transform_, state.output.space_active, true);
 }
@@ -44,9 +84,20 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
 Base::~Base() {
     // Reverse order of declaration, then the Filter base (which also holds the kernels in its items).
     viewport_.reset();
+    color_head_.reset();
+    film_saturation_.reset();
+    film_print_.reset();
+    film_expand_.reset();
+    print_profile_.reset();
+    film_profile_.reset();
+    film_normalize_.reset();
     halation_.reset();
     white_balance_.reset();
     ca_reduction_.reset();
+    camera_profile_.reset();
+    film_compression_.reset();
+    source_boost_.reset();
+    print_transform_.reset();
     output_transform_.reset();
     input_transform_.reset();
 }
@@ -68,14 +119,34 @@ bool Base::chain_active(const State& s) {
     return any_on || s.input.space.id != s.input.default_space.id;
 }
 
+bool Base::normalize_enabled(const State& s) {
+    if (s.print_options.print_media.profile.id == "linear") return s.film.enabled;
+    return s.film.profile.normalize && (s.film.enabled || s.print_options.enabled);
+}
+
 void Base::update(const State& s) {
     const bool active = chain_active(s);
     // Under the overscan tool the glow kernels work on the overscan frame, not on the viewport.
     const auto hand_viewport = [&](Kernel& kernel) {
         if (!s.overscan.enabled) kernel.set_viewport(viewport_);
     };
+    const states::Print& print = s.print_options;
+    const bool printing = s.film_breath.enabled || print.enabled;
 
     if (input_transform_) set_enabled(input_transform_, active && s.input.space_active);
+    if (film_compression_) {
+        film_compression_->set_options(s);
+        set_enabled(film_compression_, s.film_compression.enabled);
+    }
+    if (source_boost_) {
+        source_boost_->set_options(s);
+        set_enabled(source_boost_, s.input.enabled);
+    }
+    if (camera_profile_) {
+        const bool camera = s.input.space.type == QNTX_Camera && s.input.camera.enabled;
+        if (camera) camera_profile_->update(s);
+        set_enabled(camera_profile_, camera);
+    }
     if (ca_reduction_) {
         ca_reduction_->set_options(s);
         set_enabled(ca_reduction_, s.input.ca_reduction.enabled);
@@ -88,6 +159,32 @@ void Base::update(const State& s) {
         hand_viewport(*halation_);
         halation_->set_options(s);
         set_enabled(halation_, s.halation_options.enabled);
+    }
+    if (film_print_) {
+        film_print_->update(s);
+        set_enabled(film_print_, printing);
+    }
+    if (film_saturation_) {
+        film_saturation_->set_options(s);
+        set_enabled(film_saturation_, printing);
+    }
+    if (film_normalize_) {
+        set_enabled(film_normalize_, normalize_enabled(s));
+        film_profile_->update(s);
+        set_enabled(film_profile_, s.film.enabled);
+    }
+    if (print_profile_) {
+        print_profile_->update(s);
+        set_enabled(print_profile_, print.print_media.profile.is_exist && print.enabled);
+    }
+    if (print_transform_) set_enabled(print_transform_, print.cineon_print_space && print.enabled);
+    if (color_head_) {
+        color_head_->set_options(s);
+        set_enabled(color_head_, s.film_breath.enabled || print.color_head.enabled);
+    }
+    if (film_expand_) {
+        film_expand_->set_options(s);
+        set_enabled(film_expand_, s.expand.enabled);
     }
     if (output_transform_) set_enabled(output_transform_, active && s.output.space_active);
 }

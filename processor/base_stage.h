@@ -14,7 +14,16 @@
 #include "gpu/filter.h"
 #include "gpu/kernel.h"
 #include "processor/kernels/ca_reduction.h"
+#include "processor/kernels/camera_profile.h"
+#include "processor/kernels/color_head.h"
+#include "processor/kernels/film_compression.h"
+#include "processor/kernels/film_expand.h"
+#include "processor/kernels/film_normalize.h"
+#include "processor/kernels/film_print.h"
+#include "processor/kernels/film_profile.h"
+#include "processor/kernels/film_saturation.h"
 #include "processor/kernels/halation.h"
+#include "processor/kernels/source_boost.h"
 #include "processor/kernels/white_balance.h"
 #include "processor/stream_transform.h"
 #include "state/state.h"
@@ -44,17 +53,43 @@ public:
     // The built kernels; empty when their tool is absent.
     const std::shared_ptr<StreamTransform>& get_input_transform() const { return input_transform_; }
     const std::shared_ptr<StreamTransform>& get_output_transform() const { return output_transform_; }
+    const std::shared_ptr<StreamTransform>& get_print_transform() const { return print_transform_; }
+    const std::shared_ptr<SourceBoost>& get_source_boost() const { return source_boost_; }
+    const std::shared_ptr<FilmCompression>& get_film_compression() const { return film_compression_; }
+    const std::shared_ptr<CameraProfileKernel>& get_camera_profile() const { return camera_profile_; }
     const std::shared_ptr<CAReductionKernel>& get_ca_reduction() const { return ca_reduction_; }
     const std::shared_ptr<WBKernel>& get_white_balance() const { return white_balance_; }
     const std::shared_ptr<HalationKernel>& get_halation() const { return halation_; }
+    const std::shared_ptr<FilmNormalizeKernel>& get_film_normalize() const { return film_normalize_; }
+    const std::shared_ptr<FilmProfileKernel>& get_film_profile() const { return film_profile_; }
+    const std::shared_ptr<FilmPrintProfileKernel>& get_print_profile() const { return print_profile_; }
+    const std::shared_ptr<FilmExpandKernel>& get_film_expand() const { return film_expand_; }
+    const std::shared_ptr<FilmPrintKernel>& get_film_print() const { return film_print_; }
+    const std::shared_ptr<FilmSaturationKernel>& get_film_saturation() const { return film_saturation_; }
+    const std::shared_ptr<ColorHeadKernel>& get_color_head() const { return color_head_; }
+
+    // Whether the normalize item runs: with the "linear" print medium it follows the film tool alone;
+    // otherwise it runs for the film or print tool when the film profile asks for normalising.
+    static bool normalize_enabled(const State& state);
 
 private:
     // Declaration order is the reverse of release order.
     std::shared_ptr<StreamTransform> input_transform_;
     std::shared_ptr<StreamTransform> output_transform_;
+    std::shared_ptr<StreamTransform> print_transform_;
+    std::shared_ptr<SourceBoost> source_boost_;
+    std::shared_ptr<FilmCompression> film_compression_;
+    std::shared_ptr<CameraProfileKernel> camera_profile_;
     std::shared_ptr<CAReductionKernel> ca_reduction_;
     std::shared_ptr<WBKernel> white_balance_;
     std::shared_ptr<HalationKernel> halation_;
+    std::shared_ptr<FilmNormalizeKernel> film_normalize_;
+    std::shared_ptr<FilmProfileKernel> film_profile_;
+    std::shared_ptr<FilmPrintProfileKernel> print_profile_;
+    std::shared_ptr<FilmExpandKernel> film_expand_;
+    std::shared_ptr<FilmPrintKernel> film_print_;
+    std::shared_ptr<FilmSaturationKernel> film_saturation_;
+    std::shared_ptr<ColorHeadKernel> color_head_;
     std::shared_ptr<Viewport> viewport_;
 };
 

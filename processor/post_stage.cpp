@@ -15,7 +15,12 @@ Post::Post(const void* command_queue, const State& state, const std::shared_ptr<
         throw UnavailableToolError(name, std::move(missing));
 
     const auto& clipping = state.output.clipping_colors;
-    // The output blend and the gate weave would come first (refused above).
+    if (state.output.present) {
+        output_blend_ = std::make_shared<OutputBlendKernel>(command_queue, state, unprocessed_source, nullptr, nullptr,
+                                                            wait_until_completed, library_path);
+        add(output_blend_, true, true);
+    }
+    // The gate weave would come next (refused above).
     if (state.output.false_colors.present || clipping.present) {
         if (state.input.camera.present || state.input.present) {
             input_transform_ = std::make_shared<StreamTransform>(command_queue, nullptr, nullptr, state.input.space,
@@ -37,14 +42,20 @@ Post::Post(const void* command_queue, const State& state, const std::shared_ptr<
 
 Post::~Post() {
     unprocessed_source_.reset();
+    output_blend_.reset();
     clipping_colors_.reset();
     output_transform_.reset();
     input_transform_.reset();
 }
 
-void Post::set_blend_source(const std::shared_ptr<TextureHolder>& texture) { unprocessed_source_ = texture; }
+void Post::set_blend_source(const std::shared_ptr<TextureHolder>& texture) {
+    unprocessed_source_ = texture;
+    if (output_blend_) output_blend_->set_unprocessed_source(texture);
+}
 
 void Post::update(const State& s) {
+    // The output blend keeps the enabled flag it was added with: it runs in every frame.
+    if (output_blend_) output_blend_->set_options(s);
     const auto& clipping = s.output.clipping_colors;
     if (clipping_colors_) {
         clipping_colors_->set_thresholds(clipping.low, clipping.high);

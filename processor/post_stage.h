@@ -3,13 +3,14 @@
 // monitoring overlays between a transform into the display space and back.
 //
 // Item order: [output blend], [gate weave], input transform, [false colours], clipping colours,
-// output transform. Bracketed items come with tools this build does not carry yet and are refused
-// (see unavailable_tools.h).
+// output transform. Gate weave and false colours come with tools this build does not carry yet and
+// are refused (see unavailable_tools.h).
 #include <memory>
 #include <string>
 
 #include "gpu/filter.h"
 #include "processor/kernels/clipping_colors.h"
+#include "processor/kernels/output_blend.h"
 #include "processor/stream_transform.h"
 #include "state/state.h"
 
@@ -27,18 +28,20 @@ public:
     // Pushes the state into the post kernels and sets their enabled flags.
     void update(const State& state);
 
-    // The frame as it entered the chain, for the output blend.
+    // The frame as it entered the chain, handed on to the output blend.
     void set_blend_source(const std::shared_ptr<TextureHolder>& texture);
     const std::shared_ptr<TextureHolder>& get_blend_source() const { return unprocessed_source_; }
 
     const std::shared_ptr<StreamTransform>& get_input_transform() const { return input_transform_; }
     const std::shared_ptr<StreamTransform>& get_output_transform() const { return output_transform_; }
     const std::shared_ptr<ClippingColorsKernel>& get_clipping_colors() const { return clipping_colors_; }
+    const std::shared_ptr<OutputBlendKernel>& get_output_blend() const { return output_blend_; }
 
 private:
     std::shared_ptr<StreamTransform> input_transform_;
     std::shared_ptr<StreamTransform> output_transform_;
     std::shared_ptr<ClippingColorsKernel> clipping_colors_;
+    std::shared_ptr<OutputBlendKernel> output_blend_;
     std::shared_ptr<TextureHolder> unprocessed_source_;
 };
 

@@ -27,25 +27,16 @@ UnavailableToolError::UnavailableToolError(const std::string& filter_name, std::
 
 std::vector<std::string> base_unavailable_tools(const State& s) {
     std::vector<std::string> tools;
-    note(tools, s.input.present && s.input.camera.present, "camera profile");
-    note(tools, s.film_compression.present, "film compression");
     note(tools, s.film_damage.present, "film damage");
     note(tools, s.overscan.present, "overscan");
     note(tools, s.bloom_options.present, "bloom");
     note(tools, s.vignette_options.present, "vignette");
     note(tools, s.grain_options.present, "grain");
-    note(tools, s.print_options.present, "film print");
-    note(tools, s.film.present, "film profile");
-    note(tools, s.print_options.present && s.print_options.print_media.present, "print media");
-    note(tools, s.expand.present, "film expand");
-    note(tools, s.print_options.color_head.present, "colour head");
-    note(tools, s.film_breath.present, "film breath");
     return tools;
 }
 
 std::vector<std::string> post_unavailable_tools(const State& s) {
     std::vector<std::string> tools;
-    note(tools, s.output.present, "output");
     note(tools, s.gate_weave.present, "gate weave");
     note(tools, s.output.false_colors.present, "false colours");
     return tools;

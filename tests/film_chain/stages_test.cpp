@@ -343,19 +343,11 @@ TEST(FilmFilter, ToolsWithoutAKernelAreRefusedByName) {
         std::function<void(State&)> make_present;
     };
     const Refusal refusals[] = {
-        {"camera profile", [](State& s) { s.input.camera.present = true; }},
-        {"film compression", [](State& s) { s.film_compression.present = true; }},
         {"film damage", [](State& s) { s.film_damage.present = true; }},
         {"overscan", [](State& s) { s.overscan.present = true; }},
         {"bloom", [](State& s) { s.bloom_options.present = true; }},
         {"vignette", [](State& s) { s.vignette_options.present = true; }},
         {"grain", [](State& s) { s.grain_options.present = true; }},
-        {"film print", [](State& s) { s.print_options.present = true; }},
-        {"film profile", [](State& s) { s.film.present = true; }},
-        {"film expand", [](State& s) { s.expand.present = true; }},
-        {"colour head", [](State& s) { s.print_options.color_head.present = true; }},
-        {"film breath", [](State& s) { s.film_breath.present = true; }},
-        {"output", [](State& s) { s.output.present = true; }},
         {"gate weave", [](State& s) { s.gate_weave.present = true; }},
         {"false colours", [](State& s) { s.output.false_colors.present = true; }},
     };
@@ -378,10 +370,8 @@ TEST(FilmFilter, DefaultStateNamesEveryMissingToolInChainOrder) {
         Film film(env().queue, State());
         ADD_FAILURE() << "built";
     } catch (const processor::UnavailableToolError& e) {
-        EXPECT_EQ(e.tools(), (std::vector<std::string>{"camera profile", "film compression", "film damage", "overscan",
-                                                       "bloom", "vignette", "grain", "film print", "film profile",
-                                                       "print media", "film expand", "colour head", "output",
-                                                       "false colours"}));
+        EXPECT_EQ(e.tools(),
+                  (std::vector<std::string>{"film damage", "overscan", "bloom", "vignette", "grain", "false colours"}));
         EXPECT_EQ(std::string(e.what()).rfind("Film Filter: ", 0), 0u) << e.what();
     }
     // Each stage refuses on its own too.

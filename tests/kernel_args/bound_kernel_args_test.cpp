@@ -158,6 +158,54 @@ const std::vector<KernelSignature>& bound_kernels() {
              {read_only("inTexture"), write_only("outTexture"), by_value("low", "float"),
               by_value("high", "float")}},
 
+            // Source boost, camera profile and film compression.
+            {"kernel_quenatix_source_boost",
+             {read_only("inTexture"), write_only("outTexture"), by_value("exposure", "float"),
+              by_value("gain", "float"), by_value("base_line_in", "float"), by_value("gain_color", "float"),
+              by_value("color_boost", "float"), by_value("developer_enabled", "uint")}},
+            {"kernel_quenatix_camera_profile",
+             {read_only("inTexture"), write_only("outTexture"), read_only("camera_lut", "image3d_t")}},
+            {"kernel_quenatix_film_compression",
+             {read_only("inTexture"), write_only("outTexture"), by_value("highlights_tone", "float"),
+              by_value("highlights_threshold", "float"), by_value("white_point", "float"),
+              by_value("preserve_saturation", "float")}},
+
+            // Film profiles and the normalisation round them.
+            {"kernel_quenatix_film_profile",
+             {read_only("inTexture"), write_only("outTexture"), read_only("under", "image3d_t"),
+              read_only("normal", "image3d_t"), read_only("over", "image3d_t"), by_value("opacity", "float"),
+              by_value("iso_index", "float"), by_value("mixing_opacity", "float"),
+              by_value("compression_enabled", "uint"), by_value("compression_impact", "float"),
+              by_value("compensate_paper", "uint")}},
+            {"kernel_quenatix_clut_normalize",
+             {read_only("inTexture"), write_only("outTexture"), by_value("direction", "uint")}},
+
+            // Film print: the LUT and the pass through it.
+            {"kernel_film_print_lut",
+             {read_only("source", "image3d_t"), write_only("destination", "image3d_t"),
+              by_value("effective_exposure", "float"), by_value("print_film_emulation", "uint"),
+              by_value("effective_contrast", "float"), by_value("print_density", "float"),
+              by_value("color_density", "float"), by_value("model", "QNTX_PrintExposureModel")}},
+            {"kernel_film_print",
+             {read_only("source"), write_only("destination"), read_only("DLut", "image3d_t"),
+              by_value("opacity", "float")}},
+
+            // Expand, colour head, saturation and the output blend.
+            {"kernel_film_expand",
+             {read_only("source"), write_only("destination"), by_value("black_point", "float"),
+              by_value("white_point", "float"), by_value("impact", "float"), by_value("mode", "QNTX_BlendingMode")}},
+            {"kernel_color_head",
+             {read_only("inTexture"), write_only("outTexture"), read_only("overscan_mask"), by_value("yellow", "float"),
+              by_value("magenta", "float"), by_value("cyan", "float"), by_value("compensation", "float"),
+              by_value("preserve_exposure", "float"), by_value("shadows_tone", "float"),
+              by_value("midtones_tone", "float"), by_value("highlights_tone", "float"), by_value("opacity", "float"),
+              by_value("blending", "QNTX_BlendingMode")}},
+            {"kernel_film_saturation",
+             {read_only("source"), write_only("destination"), by_value("level", "float"),
+              by_value("saturation", "float")}},
+            {"kernel_quenatix_output_blend",
+             {read_only("inTexture"), write_only("outTexture"), read_only("source"), by_value("opacity", "float")}},
+
             // Stream transform.
             {"kernel_stream_transform_ext",
              {read_only("source"), write_only("destination"), read_only("transform_lut", "image3d_t"),

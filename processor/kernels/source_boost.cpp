@@ -1,0 +1,24 @@
+#include "processor/kernels/source_boost.h"
+
+#include "state/ranged_option.h"
+
+namespace quenatix {
+
+SourceBoost::SourceBoost(const void* command_queue, const State& state, const std::shared_ptr<TextureHolder>& source,
+                         const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
+                         const std::string& library_path)
+    : StateKernel(command_queue, "kernel_quenatix_source_boost", state, source, destination, wait_until_completed,
+                  library_path) {}
+
+void SourceBoost::setup(CommandEncoder& encoder) {
+    const states::Input& input = options_.input;
+    const states::Developer& developer = input.developer;
+    encoder.set_float(input.camera.exposure.compensation, 2);
+    encoder.set_float(states::map_ranged_value(developer.contrast), 3);
+    encoder.set_float(states::map_ranged_value(developer.midtone_point), 4);
+    encoder.set_float(states::map_ranged_value(developer.color_contrast), 5);
+    encoder.set_float(states::map_ranged_value(developer.color_boost), 6);
+    encoder.set_bool(developer.enabled, 7);
+}
+
+} // namespace quenatix
