@@ -19,14 +19,18 @@ endfunction()
 
 set(QUENATIX_PROBE_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkHalationProbe.ofx.bundle)
 set(QUENATIX_WIDE_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkWide.ofx.bundle)
+set(QUENATIX_FILM_LOOK_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkFilmLook.ofx.bundle)
 quenatix_probe_bundle(plugin_probe_bundle QuenatixTolvenmarkHalationProbe ${QUENATIX_BUNDLE_REGISTRATION})
 quenatix_probe_bundle(plugin_wide_bundle QuenatixTolvenmarkWide
   ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/wide_registration.cpp)
+quenatix_probe_bundle(plugin_film_look_bundle QuenatixTolvenmarkFilmLook
+  ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/film_look_registration.cpp)
 
 set(plugin_definitions
   QUENATIX_BUNDLE="${QUENATIX_BUNDLE_DIR}"
   QUENATIX_PROBE_BUNDLE="${QUENATIX_PROBE_BUNDLE_DIR}"
   QUENATIX_WIDE_BUNDLE="${QUENATIX_WIDE_BUNDLE_DIR}"
+  QUENATIX_FILM_LOOK_BUNDLE="${QUENATIX_FILM_LOOK_BUNDLE_DIR}"
   QUENATIX_PRESETS_DIR="${CMAKE_SOURCE_DIR}/resources/presets"
   QUENATIX_BUILD_DIR="${CMAKE_BINARY_DIR}"
   QUENATIX_CMAKE="${CMAKE_COMMAND}")
@@ -44,7 +48,13 @@ quenatix_add_test(plugin_opencl_tests
   plugin/render_test.cpp
   OPENCL
   LIBS quenatix_testhost)
-foreach(target plugin_tests plugin_opencl_tests)
-  add_dependencies(${target} quenatix_bundle plugin_probe_bundle plugin_wide_bundle)
+# the film-look tool set through the host; the before/after picture comes from the main job's code
+quenatix_add_test(plugin_film_look_tests
+  plugin/film_look_render_test.cpp ${CMAKE_SOURCE_DIR}/apps/scene.cpp
+  OPENCL
+  LIBS quenatix_testhost OpenCV::min)
+target_include_directories(plugin_film_look_tests PRIVATE ${CMAKE_SOURCE_DIR}/apps)
+foreach(target plugin_tests plugin_opencl_tests plugin_film_look_tests)
+  add_dependencies(${target} quenatix_bundle plugin_probe_bundle plugin_wide_bundle plugin_film_look_bundle)
   target_compile_definitions(${target} PRIVATE ${plugin_definitions})
 endforeach()
