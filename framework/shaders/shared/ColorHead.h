@@ -5,12 +5,12 @@
 #include "shared/GrainUtils.h"
 #include "shared/WhiteBalance.h"
 
-// Gives the colour the CIELAB lightness of `reference`, as far as `preserve_exposure` asks, and mixes
-// that in by `compensation`.
-static inline float3 color_head_keep_exposure(float3 colour, float3 reference, float preserve_exposure,
+// Gives the colour the CIELAB lightness `reference_l` (the input's), as far as `preserve_exposure`
+// asks, and mixes that in by `compensation`.
+static inline float3 color_head_keep_exposure(float3 colour, float reference_l, float preserve_exposure,
                                               float compensation) {
     float3 lab = IMPrgb2lab(colour);
-    lab.x = mix(lab.x, IMPrgb2lab(reference).x, preserve_exposure);
+    lab.x = mix(lab.x, reference_l, preserve_exposure);
     return mix(colour, IMPlab2rgb(lab), compensation);
 }
 
@@ -28,7 +28,8 @@ __kernel void kernel_color_head(__read_only image2d_t inTexture, __write_only im
     float3 magenta_c = (1.0f - (float3)(227.0f, 24.0f, 227.0f) / 255.0f) * magenta;
     float3 yellow_c = (1.0f - (float3)(249.0f, 227.0f, 28.0f) / 255.0f) * yellow;
     float3 result = 1.0f - ((1.0f - rgb) - (cyan_c + magenta_c + yellow_c) / 3.0f);
-    result = color_head_keep_exposure(result, rgb, preserve_exposure, compensation);
+    float input_l = IMPrgb2lab(rgb).x;
+    result = color_head_keep_exposure(result, input_l, preserve_exposure, compensation);
     result = blend(rgb, result, blending, 1.0f);
 
     float luma = dot(result, kIMP_Y_YUV_factor);
@@ -38,7 +39,7 @@ __kernel void kernel_color_head(__read_only image2d_t inTexture, __write_only im
     float3 toned = clamp(mix(result, source_white_balance(result, midtones_tone, 0.0f), midtones), 0.0f, 1.0f);
     toned = clamp(mix(toned, source_white_balance(result, shadows_tone, 0.0f), shadows), 0.0f, 1.0f);
     toned = clamp(mix(toned, source_white_balance(result, highlights_tone, 0.0f), highlights), 0.0f, 1.0f);
-    toned = color_head_keep_exposure(toned, rgb, preserve_exposure, compensation);
+    toned = color_head_keep_exposure(toned, input_l, preserve_exposure, compensation);
 
     if (get_image_width(overscan_mask) > 1 && get_image_height(overscan_mask) > 1) {
         float4 m = sampled_color(overscan_mask, t.size, t.gid);

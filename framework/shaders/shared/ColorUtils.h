@@ -5,9 +5,9 @@
 
 // --- CIE XYZ and CIELAB ----------------------------------------------------------------------------
 
-static inline float IMPsrgb_decode_channel(float v) { return v > 0.04045f ? pow((v + 0.055f) / 1.055f, 2.4f) : v / 12.92f; }
+static inline float IMPsrgb_decode_channel(float v) { return v > 0.04045f ? pow_nonneg((v + 0.055f) / 1.055f, 2.4f) : v / 12.92f; }
 static inline float IMPsrgb_encode_channel(float v) {
-    return v > 0.0031308f ? 1.055f * pow(v, 1.0f / 2.4f) - 0.055f : 12.92f * v;
+    return v > 0.0031308f ? 1.055f * pow_nonneg(v, 1.0f / 2.4f) - 0.055f : 12.92f * v;
 }
 
 static inline float3 IMPrgb_2_XYZ(float3 rgb) {
@@ -87,18 +87,20 @@ static inline float3 QNTX_OVERLOAD IMPhsv2rgb(float3 hsv) {
 static inline float3 QNTX_OVERLOAD IMPhsv2rgb(float h, float s, float v) { return IMPhsv2rgb((float3)(h, s, v)); }
 
 // --- transfer curves -------------------------------------------------------------------------------
+// Above their breaks the bases of the powers are positive, which pow_nonneg needs; it is several times
+// faster than pow on CPU devices.
 
 static inline float rec709_gamma22_to_rec709_linear_channel(float x) {
-    return x < 0.081f ? x / 4.5f : pow((x + 0.099f) / 1.099f, 1.0f / 0.45f);
+    return x < 0.081f ? x / 4.5f : pow_nonneg((x + 0.099f) / 1.099f, 1.0f / 0.45f);
 }
 static inline float rec2020_gamma22_to_rec2020_linear_channel(float x) {
-    return x < 0.0813f ? x / 4.5f : pow((x + 0.0993f) / 1.0993f, 1.0f / 0.45f);
+    return x < 0.0813f ? x / 4.5f : pow_nonneg((x + 0.0993f) / 1.0993f, 1.0f / 0.45f);
 }
 static inline float rec709_linear_to_rec709_gamma22_channel(float x) {
-    return x < 0.018f ? 4.5f * x : 1.099f * pow(x, 0.45f) - 0.099f;
+    return x < 0.018f ? 4.5f * x : 1.099f * pow_nonneg(x, 0.45f) - 0.099f;
 }
 static inline float rec2020_linear_to_rec2020_gamma22_channel(float x) {
-    return x < 0.0181f ? 4.5f * x : 1.0993f * pow(x, 0.45f) - 0.0993f;
+    return x < 0.0181f ? 4.5f * x : 1.0993f * pow_nonneg(x, 0.45f) - 0.0993f;
 }
 
 static inline float3 rec709_gamma22_to_rec709_linear(float3 c) {
@@ -119,10 +121,10 @@ static inline float3 rec2020_linear_to_rec2020_gamma22(float3 c) {
 }
 
 static inline float srgb2rgb_transform(float c, float gamma) {
-    return c <= 0.04045f ? c / 12.92f : pow((c + 0.055f) / 1.055f, gamma);
+    return c <= 0.04045f ? c / 12.92f : pow_nonneg((c + 0.055f) / 1.055f, gamma);
 }
 static inline float rgb2srgb_transform(float c, float gamma) {
-    return c <= 0.0031308f ? 12.92f * c : 1.055f * pow(c, 1.0f / gamma) - 0.055f;
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * pow_nonneg(c, 1.0f / gamma) - 0.055f;
 }
 static inline float3 srgb2rgb_transform_r3(float3 c, float gamma) {
     return (float3)(srgb2rgb_transform(c.x, gamma), srgb2rgb_transform(c.y, gamma), srgb2rgb_transform(c.z, gamma));

@@ -57,9 +57,10 @@ static inline QNTX_PrintExposureWeightsType get_print_exposure_coeff(QNTX_PrintE
     return contrast ? kQNTX_ContrastPrintModelFullRangeWeights[index] : kQNTX_NormalPrintModelFullRangeWeights[index];
 }
 
-// The curves are powers of the value: a value below 0 counts as 0.
+// The curves are powers of the value: a value below 0 counts as 0. The exponents of the tables are
+// positive, so the base's sign is the only case pow would handle beyond pow_nonneg.
 static inline float print_exposure_curve(QNTX_PrintExposureWeightsType w, float v) {
-    return w.a * pow(fmax(v, 0.0f), w.b) + w.c;
+    return w.a * pow_nonneg(fmax(v, 0.0f), w.b) + w.c;
 }
 
 static inline float solve_print_exposure_value(QNTX_PrintExposureSolver solver, float v) {

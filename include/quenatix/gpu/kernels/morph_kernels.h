@@ -67,10 +67,10 @@ __kernel void kernel_erode(__read_only image2d_t source, __write_only image2d_t 
 
 // sRGB (D65) to CIE Lab and back; the way back clamps to [0, 1].
 static inline float morph_srgb_to_linear(float c) {
-    return c > 0.04045f ? pow((c + 0.055f) / 1.055f, 2.4f) : c / 12.92f;
+    return c > 0.04045f ? pow_nonneg((c + 0.055f) / 1.055f, 2.4f) : c / 12.92f;
 }
 static inline float morph_linear_to_srgb(float c) {
-    return c > 0.0031308f ? 1.055f * pow(c, 1.0f / 2.4f) - 0.055f : 12.92f * c;
+    return c > 0.0031308f ? 1.055f * pow_nonneg(c, 1.0f / 2.4f) - 0.055f : 12.92f * c;
 }
 static inline float morph_lab_f(float t) { return t > 0.008856f ? cbrt(t) : 7.787f * t + 16.0f / 116.0f; }
 static inline float morph_lab_f_inverse(float t) {
