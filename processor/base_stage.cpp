@@ -119,6 +119,22 @@ bool Base::chain_active(const State& s) {
     return any_on || s.input.space.id != s.input.default_space.id;
 }
 
+std::string Base::kernel_name(const Kernel* kernel) const {
+    const std::pair<const Kernel*, const char*> names[] = {
+        {input_transform_.get(), "input transform"},   {source_boost_.get(), "source boost"},
+        {camera_profile_.get(), "camera profile"},     {ca_reduction_.get(), "CA reduction"},
+        {white_balance_.get(), "white balance"},       {film_compression_.get(), "film compression"},
+        {halation_.get(), "halation"},                 {film_print_.get(), "film print"},
+        {film_normalize_.get(), "normalize"},          {film_profile_.get(), "film profile"},
+        {print_profile_.get(), "print profile"},       {print_transform_.get(), "print transform"},
+        {film_expand_.get(), "expand"},                {color_head_.get(), "colour head"},
+        {film_saturation_.get(), "saturation"},        {output_transform_.get(), "output transform"},
+    };
+    for (const auto& [held, name] : names)
+        if (held && held == kernel) return name;
+    return std::string();
+}
+
 bool Base::normalize_enabled(const State& s) {
     if (s.print_options.print_media.profile.id == "linear") return s.film.enabled;
     return s.film.profile.normalize && (s.film.enabled || s.print_options.enabled);

@@ -68,6 +68,10 @@ public:
     const std::shared_ptr<FilmSaturationKernel>& get_film_saturation() const { return film_saturation_; }
     const std::shared_ptr<ColorHeadKernel>& get_color_head() const { return color_head_; }
 
+    // The tool name of one of the stage's kernels ("input transform", "white balance", "film print",
+    // ...), for diagnostics; empty for a kernel the stage does not hold.
+    std::string kernel_name(const Kernel* kernel) const;
+
     // Whether the normalize item runs: with the "linear" print medium it follows the film tool alone;
     // otherwise it runs for the film or print tool when the film profile asks for normalising.
     static bool normalize_enabled(const State& state);

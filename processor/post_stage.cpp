@@ -53,6 +53,18 @@ void Post::set_blend_source(const std::shared_ptr<TextureHolder>& texture) {
     if (output_blend_) output_blend_->set_unprocessed_source(texture);
 }
 
+std::string Post::kernel_name(const Kernel* kernel) const {
+    const std::pair<const Kernel*, const char*> names[] = {
+        {output_blend_.get(), "output blend"},
+        {input_transform_.get(), "input transform"},
+        {clipping_colors_.get(), "clipping colours"},
+        {output_transform_.get(), "output transform"},
+    };
+    for (const auto& [held, name] : names)
+        if (held && held == kernel) return name;
+    return std::string();
+}
+
 void Post::update(const State& s) {
     // The output blend keeps the enabled flag it was added with: it runs in every frame.
     if (output_blend_) output_blend_->set_options(s);

@@ -32,6 +32,9 @@ public:
     void set_blend_source(const std::shared_ptr<TextureHolder>& texture);
     const std::shared_ptr<TextureHolder>& get_blend_source() const { return unprocessed_source_; }
 
+    // The tool name of one of the stage's kernels, for diagnostics; empty for a kernel it does not hold.
+    std::string kernel_name(const Kernel* kernel) const;
+
     const std::shared_ptr<StreamTransform>& get_input_transform() const { return input_transform_; }
     const std::shared_ptr<StreamTransform>& get_output_transform() const { return output_transform_; }
     const std::shared_ptr<ClippingColorsKernel>& get_clipping_colors() const { return clipping_colors_; }

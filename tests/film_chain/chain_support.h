@@ -1,5 +1,6 @@
 #pragma once
 // Shared fixtures of the frame-chain tests: the registered effect's state and item descriptions.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,5 +43,18 @@ std::vector<ItemView> describe_items(const Filter& filter, Namer name_of) {
     }
     return out;
 }
+
+// A stage's items named by the stage itself.
+template <class Stage>
+std::vector<ItemView> stage_items(const Stage& stage) {
+    return describe_items(stage, [&](const void* k) { return stage.kernel_name(static_cast<const Kernel*>(k)); });
+}
+
+// A row of the item tables: a change to a state, and the stage's items after it.
+struct StateCase {
+    const char* name;
+    std::function<void(State&)> edit;
+    std::vector<ItemView> items;
+};
 
 } // namespace quenatix::test

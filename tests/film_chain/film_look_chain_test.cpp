@@ -37,37 +37,8 @@ State film_look_state(std::int32_t flags = film_look_flags) {
     return s;
 }
 
-std::vector<ItemView> base_items(const Base& base) {
-    return test::describe_items(base, [&](const void* k) -> std::string {
-        const std::pair<const void*, const char*> names[] = {
-            {base.get_input_transform().get(), "input transform"},
-            {base.get_source_boost().get(), "source boost"},
-            {base.get_camera_profile().get(), "camera profile"},
-            {base.get_ca_reduction().get(), "CA reduction"},
-            {base.get_white_balance().get(), "white balance"},
-            {base.get_film_compression().get(), "film compression"},
-            {base.get_halation().get(), "halation"},
-            {base.get_film_print().get(), "film print"},
-            {base.get_film_normalize().get(), "normalize"},
-            {base.get_film_profile().get(), "film profile"},
-            {base.get_print_profile().get(), "print profile"},
-            {base.get_print_transform().get(), "print transform"},
-            {base.get_film_expand().get(), "expand"},
-            {base.get_color_head().get(), "colour head"},
-            {base.get_film_saturation().get(), "saturation"},
-            {base.get_output_transform().get(), "output transform"},
-        };
-        for (const auto& [kernel, name] : names)
-            if (kernel && kernel == k) return name;
-        return "?";
-    });
-}
-
-struct Case {
-    const char* name;
-    std::function<void(State&)> edit;
-    std::vector<ItemView> items;
-};
+const auto base_items = test::stage_items<Base>;
+using Case = test::StateCase;
 
 TEST(FilmLookStage, ItemsAndFlagsFollowPresentAndEnabledFlags) {
     // The defaults of the film-look tools: film, print and expand on, colour head and compression off.

@@ -31,31 +31,9 @@ StreamSpace input_space(const char* id) {
     return plugin.get(index);
 }
 
-std::vector<ItemView> base_items(const Base& base) {
-    return test::describe_items(base, [&](const void* k) -> std::string {
-        if (k == base.get_input_transform().get()) return "input transform";
-        if (k == base.get_output_transform().get()) return "output transform";
-        if (k == base.get_ca_reduction().get()) return "CA reduction";
-        if (k == base.get_white_balance().get()) return "white balance";
-        if (k == base.get_halation().get()) return "halation";
-        return "?";
-    });
-}
-
-std::vector<ItemView> post_items(const Post& post) {
-    return test::describe_items(post, [&](const void* k) -> std::string {
-        if (k == post.get_input_transform().get()) return "input transform";
-        if (k == post.get_output_transform().get()) return "output transform";
-        if (k == post.get_clipping_colors().get()) return "clipping colours";
-        return "?";
-    });
-}
-
-struct Case {
-    const char* name;
-    std::function<void(State&)> edit;
-    std::vector<ItemView> items;
-};
+const auto base_items = test::stage_items<Base>;
+const auto post_items = test::stage_items<Post>;
+using Case = test::StateCase;
 
 TEST(BaseStage, ItemsAndFlagsFollowPresentAndEnabledFlags) {
     const Case cases[] = {
