@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "chain_profile.h"
 #include "gpu/device_cache.h"
 #include "gpu/transfer.h"
 #include "ofx/interaction.h"
@@ -36,41 +37,7 @@
 namespace {
 
 using namespace quenatix;
-using Clock = std::chrono::steady_clock;
-
-constexpr int frames = 21;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-cl_command_queue default_queue() {
-    static gpu_device_cache cache;
-    static cl_command_queue q = cache.get_default_command_queue();
-    if (!q) throw std::runtime_error("no OpenCL queue");
-    return q;
-}
-
-// A second queue on the default queue's device and context, with profiling on. Never released: the
-// kernel cache is keyed by queue.
-cl_command_queue profiling_queue() {
-    static cl_command_queue q = [] {
-        cl_device_id device = nullptr;
-        cl_context context = nullptr;
-        clGetCommandQueueInfo(default_queue(), CL_QUEUE_DEVICE, sizeof(device), &device, nullptr);
-        clGetCommandQueueInfo(default_queue(), CL_QUEUE_CONTEXT, sizeof(context), &context, nullptr);
-        cl_int status = CL_SUCCESS;
-        cl_command_queue made = clCreateCommandQueue(context, device, CL_QUEUE_PROFILING_ENABLE, &status);
-        if (status != CL_SUCCESS) throw std::runtime_error("no profiling queue");
-        return made;
-    }();
-    return q;
-}
+using namespace quenatix::bench;
 
 State chain_state() {
     State s;
@@ -79,111 +46,7 @@ State chain_state() {
     return s;
 }
 
-// A graded frame with a sky, a few hot lights and fine noise: the glow needs highlights to spread.
-cv::Mat make_frame(int width, int height) {
-    cv::Mat f(height, width, CV_32FC4);
-    cv::RNG rng(1234);
-    cv::Mat noise(height, width, CV_32FC4);
-    rng.fill(noise, cv::RNG::UNIFORM, cv::Scalar::all(-0.03), cv::Scalar::all(0.03));
-    for (int y = 0; y < height; ++y) {
-        auto* row = f.ptr<cv::Vec4f>(y);
-        const float v = static_cast<float>(y) / height;
-        for (int x = 0; x < width; ++x) {
-            const float u = static_cast<float>(x) / width;
-            row[x] = cv::Vec4f(0.15f + 0.5f * (1 - v) * u, 0.18f + 0.35f * (1 - v), 0.25f + 0.3f * (1 - u), 1.0f);
-        }
-    }
-    f += noise;
-    const float scale = height / 1080.0f;
-    for (int i = 0; i < 24; ++i) {
-        const cv::Point c(rng.uniform(0, width), rng.uniform(0, height));
-        const int r = static_cast<int>(rng.uniform(4.0f, 40.0f) * scale);
-        const float hot = rng.uniform(0.9f, 1.4f);
-        cv::circle(f, c, r, cv::Scalar(hot, hot * 0.95, hot * 0.85, 1.0), cv::FILLED, cv::LINE_AA);
-    }
-    cv::rectangle(f, cv::Rect(width / 3, height / 2, width / 40, height / 4), cv::Scalar(1.2, 1.1, 1.0, 1.0),
-                  cv::FILLED);
-    f.forEach<cv::Vec4f>([](cv::Vec4f& p, const int*) { p[3] = 1.0f; });
-    return f;
-}
-
 // --- the OpenCL chain -----------------------------------------------------------------------------
-
-// Host frame in, host frame out, as the render processor runs one frame.
-void run_chain(cl_command_queue q, const State& state, const cv::Mat& in, cv::Mat& out, bool half,
-               const std::function<void(processor::Film&)>& instrument = {}) {
-    Rgba2Texture upload(q, in.ptr<float>(), static_cast<std::uint64_t>(in.cols), static_cast<std::uint64_t>(in.rows),
-                        false, half);
-    const auto source = upload.get_texture();
-    const auto destination = TextureHolder::Make(q, source->get_desc());
-    processor::Film film(q, state);
-    if (instrument) instrument(film);
-    film.set_source(source);
-    film.set_destination(destination);
-    film.process();
-    RgbaFromTexture(q, out.ptr<float>(), destination, false, half);
-    clFinish(q);
-}
-
-// Profiling markers: each one completes after everything enqueued before it on the in-order queue.
-class Timeline {
-public:
-    explicit Timeline(cl_command_queue q) : queue_(q) {}
-    ~Timeline() {
-        for (auto& m : marks_) clReleaseEvent(m.second);
-    }
-    void mark(const std::string& name) {
-        cl_event e = nullptr;
-        if (clEnqueueMarkerWithWaitList(queue_, 0, nullptr, &e) != CL_SUCCESS)
-            throw std::runtime_error("marker refused");
-        marks_.emplace_back(name, e);
-    }
-    // The duration of each marked span (from the previous mark), in ms.
-    std::vector<std::pair<std::string, double>> spans() const {
-        clFinish(queue_);
-        std::vector<std::pair<std::string, double>> out;
-        cl_ulong previous = 0;
-        for (std::size_t i = 0; i < marks_.size(); ++i) {
-            cl_ulong end = 0;
-            if (clGetEventProfilingInfo(marks_[i].second, CL_PROFILING_COMMAND_END, sizeof(end), &end, nullptr) !=
-                CL_SUCCESS)
-                throw std::runtime_error("no profiling information");
-            if (i) out.emplace_back(marks_[i].first, static_cast<double>(end - previous) * 1e-6);
-            previous = end;
-        }
-        return out;
-    }
-
-private:
-    cl_command_queue queue_;
-    std::vector<std::pair<std::string, cl_event>> marks_;
-};
-
-// Stands in for a kernel item of a stage and marks the queue after the kernel's work.
-class MarkedKernel : public Kernel {
-public:
-    MarkedKernel(cl_command_queue q, std::shared_ptr<Kernel> inner, std::string name, Timeline& timeline)
-        : Kernel(q, "kernel_quenatix_pass"), inner_(std::move(inner)), name_(std::move(name)), timeline_(timeline) {}
-    void process_textures(const std::shared_ptr<TextureHolder>& source,
-                          const std::shared_ptr<TextureHolder>& destination) override {
-        inner_->process_textures(source, destination);
-        timeline_.mark(name_);
-    }
-
-private:
-    std::shared_ptr<Kernel> inner_;
-    std::string name_;
-    Timeline& timeline_;
-};
-
-std::string stage_name(const processor::Base& base, const Kernel* k) {
-    if (k == base.get_input_transform().get()) return "input transform";
-    if (k == base.get_output_transform().get()) return "output transform";
-    if (k == base.get_ca_reduction().get()) return "CA reduction";
-    if (k == base.get_white_balance().get()) return "white balance";
-    if (k == base.get_halation().get()) return "halation: layer";
-    return "kernel";
-}
 
 const char* halation_stage_name(HalationKernel::Stage s) {
     switch (s) {
@@ -200,40 +63,6 @@ const char* halation_stage_name(HalationKernel::Stage s) {
         case HalationKernel::Stage::re_smoothed: return "halation: re-smooth blend";
     }
     return "halation";
-}
-
-// One profiled frame: marks between the upload, every enabled base kernel (and every halation pass),
-// the post stage and the readback.
-std::vector<std::pair<std::string, double>> profile_frame(const State& state, const cv::Mat& in, cv::Mat& out,
-                                                          bool half) {
-    const cl_command_queue q = profiling_queue();
-    Timeline timeline(q);
-    timeline.mark("start");
-    Rgba2Texture upload(q, in.ptr<float>(), static_cast<std::uint64_t>(in.cols), static_cast<std::uint64_t>(in.rows),
-                        false, half);
-    const auto source = upload.get_texture();
-    const auto destination = TextureHolder::Make(q, source->get_desc());
-    timeline.mark("upload");
-    {
-        processor::Film film(q, state);
-        const auto& base = *film.get_base();
-        if (base.get_halation())
-            base.get_halation()->set_stage_observer([&](HalationKernel::Stage s, const HalationKernel::WorkTextures&) {
-                timeline.mark(halation_stage_name(s));
-            });
-        // The items are shared with the stage; each enabled kernel is wrapped in place.
-        for (const auto& item : base.get_items())
-            if (item->kernel && item->enabled)
-                item->kernel = std::make_shared<MarkedKernel>(q, item->kernel, stage_name(base, item->kernel.get()),
-                                                              timeline);
-        film.set_source(source);
-        film.set_destination(destination);
-        film.process();
-        timeline.mark("post stage (copy into the destination)");
-    }
-    RgbaFromTexture(q, out.ptr<float>(), destination, false, half);
-    timeline.mark("readback");
-    return timeline.spans();
 }
 
 // --- the CPU reference ----------------------------------------------------------------------------
@@ -518,25 +347,15 @@ void BM_FilmChain(benchmark::State& bs) {
     cv::Mat gpu_out(frame.size(), CV_32FC4), cpu_out;
 
     // Whole frames on the plug-in's queue: upload, chain, readback.
-    const cl_command_queue q = default_queue();
-    run_chain(q, state, frame, gpu_out, half);  // programs, LUTs
-    std::vector<double> chain;
-    for (int i = 0; i < frames; ++i) {
-        const auto start = Clock::now();
-        run_chain(q, state, frame, gpu_out, half);
-        chain.push_back(ms_since(start));
-    }
+    const double chain_ms = median_chain_ms(state, frame, gpu_out, half);
 
-    // Per pass, on the profiling queue.
-    cv::Mat profiled(frame.size(), CV_32FC4);
-    profile_frame(state, frame, profiled, half);
-    std::map<std::string, std::vector<double>> passes;
-    std::vector<std::string> order;
-    for (int i = 0; i < frames; ++i)
-        for (const auto& [name, ms] : profile_frame(state, frame, profiled, half)) {
-            if (!passes.count(name)) order.push_back(name);
-            passes[name].push_back(ms);
-        }
+    // Per pass, on the profiling queue, the halation kernel's own passes marked too.
+    const auto passes = median_passes(state, frame, half, [](processor::Film& film, Timeline& timeline) {
+        if (const auto& halation = film.get_base()->get_halation())
+            halation->set_stage_observer([&timeline](HalationKernel::Stage s, const HalationKernel::WorkTextures&) {
+                timeline.mark(halation_stage_name(s));
+            });
+    });
 
     // The CPU reference sees the frame as the chain does (after the upload's rounding).
     cv::Mat seen = frame;
@@ -565,7 +384,7 @@ void BM_FilmChain(benchmark::State& bs) {
     const double equivalents = full_frame_equivalents(full, work, half ? 8 : 16);
     const double floor_ms = floor_one * equivalents;
 
-    const double chain_ms = median(chain), cpu_ms = median(cpu);
+    const double cpu_ms = median(cpu);
     for (auto _ : bs) bs.SetIterationTime(chain_ms / 1000.0);
     bs.counters["chain_ms"] = chain_ms;
     bs.counters["opencv_ms"] = cpu_ms;
@@ -580,13 +399,7 @@ void BM_FilmChain(benchmark::State& bs) {
                 "%.1f dB\n",
                 width, height, half ? "half" : "float", chain_ms, frames, cpu_ms, chain_ms / cpu_ms, floor_one,
                 equivalents, floor_ms, chain_ms / floor_ms, max_error, quality);
-    double total = 0;
-    for (const auto& name : order) total += median(passes[name]);
-    for (const auto& name : order)
-        std::printf("   %-40s %8.2f ms  %5.1f%%\n", name.c_str(), median(passes[name]),
-                    100.0 * median(passes[name]) / total);
-    std::printf("   %-40s %8.2f ms\n", "sum of the passes (profiled)", total);
-    std::fflush(stdout);
+    print_passes(passes);
 }
 
 BENCHMARK(BM_FilmChain)
