@@ -1,6 +1,5 @@
 #include "ofx/input_context.h"
 
-#include "profiles/camera_binding.h"
 
 namespace quenatix::ofx {
 
@@ -171,7 +170,7 @@ State InputContext::update_state(State state, const OFX::RenderArguments& args) 
                 input.camera.profile.is_exist = false;
                 state.film.compression_enabled = true;
             } else {
-                bind_camera_profile(state, format, *user_);
+                state.bind_camera_profile(format, *user_);
             }
         }
     } else {

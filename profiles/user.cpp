@@ -74,4 +74,20 @@ std::string User::get_print_lut_folder(bool suffix_only) const {
 }
 std::string User::get_print_cache_folder() const { return get_user_folder() + "/LUTs/print/cache"; }
 
+namespace {
+template <class Record>
+Result<states::StoredProfile> stored(Result<Record> record) {
+    if (!record) return make_unexpected(record.error());
+    return states::StoredProfile{record->id, record->local_path};
+}
+} // namespace
+
+Result<states::StoredProfile> User::find_film_profile(const std::string& id) const {
+    return stored(film_->get_profile(id, -1));
+}
+
+Result<states::StoredProfile> User::find_camera_profile(const std::string& id) const {
+    return stored(camera_->get_profile(id, -1));
+}
+
 } // namespace quenatix::platform

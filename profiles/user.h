@@ -7,6 +7,7 @@
 
 #include "profiles/camera_storage.h"
 #include "profiles/film_storage.h"
+#include "state/profile_container.h"
 
 namespace quenatix::platform {
 
@@ -56,18 +57,24 @@ private:
     std::shared_ptr<impl::UserHolder> impl_;
 };
 
-// Folder texts only compose paths; nothing here creates the LUT folders.
-class User : public UserHolder {
+// Folder texts only compose paths; nothing here creates the LUT folders. The container is what the
+// state's profile bindings resolve ids against.
+class User : public UserHolder, public states::ProfileContainer {
 public:
     User(const std::string& container_name, std::int32_t flags);
     ~User() override;
 
+    const std::string& get_user_folder() const override { return UserHolder::get_user_folder(); }
     virtual std::string get_camera_lut_folder(bool suffix_only) const;
-    virtual std::string get_camera_cache_folder() const;
+    std::string get_camera_cache_folder() const override;
     virtual std::string get_film_lut_folder(bool suffix_only) const;
-    virtual std::string get_film_cache_folder() const;
+    std::string get_film_cache_folder() const override;
     virtual std::string get_print_lut_folder(bool suffix_only) const;
-    virtual std::string get_print_cache_folder() const;
+    std::string get_print_cache_folder() const override;
+
+    // Through the stores, any database version.
+    Result<states::StoredProfile> find_film_profile(const std::string& id) const override;
+    Result<states::StoredProfile> find_camera_profile(const std::string& id) const override;
 
     // Never null after construction; valid while the container lives.
     camera::ProfileStorage* get_camera_storage() const { return camera_.get(); }

@@ -2,7 +2,10 @@
 // The effect state: every tool setting of an effect instance, carried by value from the
 // parameter layer to the GPU chain.
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "gpu/base/error.h"
 #include "state/bloom.h"
 #include "state/film_damage.h"
 #include "state/film_profile.h"
@@ -16,6 +19,13 @@
 #include "state/vignette.h"
 
 namespace quenatix {
+
+namespace processor {
+class StreamInput;
+}
+namespace states {
+class ProfileContainer;
+}
 
 struct State {
     bool enabled = true;
@@ -38,6 +48,23 @@ struct State {
     states::ColorChecker color_checker;
     states::Output output;
     states::Export export_options;
+
+    // Profile binding: each stores the id in its profile reference and resolves it against the user
+    // container (film, camera) or the print-media list (print), filling in the reference's paths and
+    // the flags of the state that depend on the profile.
+
+    // A film id the store does not hold returns the store's error and leaves a reference that points
+    // at no file (no path, is_exist false), never the previous profile's file under the new id.
+    Error bind_film_profile(const std::string& id, const states::ProfileContainer& user);
+    // No error of its own: a medium the list does not hold only clears is_exist (print enabled).
+    Error bind_print_profile(const std::string& id, const states::ProfileContainer& user);
+    // Looks the id up only for a camera input space; otherwise a given list refreshes the input space.
+    // A miss is handled as for the film.
+    Error bind_camera_profile(const std::string& id, const states::ProfileContainer& user,
+                              const std::shared_ptr<processor::StreamInput>& list = {});
+    // Film, print, camera in turn, each with the id the state holds; the first error stops it.
+    // Exceptions come back as Error 400.
+    Error bind_profiles(const states::ProfileContainer& user, const std::shared_ptr<processor::StreamInput>& list = {});
 };
 
 // Keys in file order, which is not member order; `blur`, `color_checker` and the present flags

@@ -6,8 +6,8 @@
 
 #include "gpu/base/hash.h"
 #include "gpu/base/utils.h"
-#include "profiles/camera_binding.h"
 #include "profiles/user.h"
+#include "state/state.h"
 #include "support/temp_dir.h"
 
 namespace quenatix::test {
@@ -190,18 +190,18 @@ TEST_F(Catalogues, CameraListsAndBinding) {
 
     State state;
     // another input space only keeps the id
-    EXPECT_FALSE(bind_camera_profile(state, "p1", *user));
+    EXPECT_FALSE(state.bind_camera_profile("p1", *user));
     EXPECT_EQ(state.input.camera.profile.id, "p1");
     EXPECT_TRUE(state.film.compression_enabled);
     state.input.space.type = QNTX_Camera;
     state.input.camera.enabled = false;
-    EXPECT_FALSE(bind_camera_profile(state, "p1", *user));
+    EXPECT_FALSE(state.bind_camera_profile("p1", *user));
     EXPECT_TRUE(state.input.camera.enabled);
     EXPECT_FALSE(state.film.compression_enabled);
     EXPECT_FALSE(state.input.camera.profile.is_exist);  // the file is not there
     EXPECT_EQ(state.input.camera.profile.get_path(), folder + "/LUTs/camera/p1.xmp");
     EXPECT_EQ(state.input.camera.profile.get_cache_dir_path(), folder + "/LUTs/camera/cache");
-    EXPECT_EQ(bind_camera_profile(state, "missing", *user).value(), 602);
+    EXPECT_EQ(state.bind_camera_profile("missing", *user).value(), 602);
 }
 
 TEST(CatalogueRecords, FilmRecordsNeedTheirRequiredKeys) {

@@ -12,6 +12,8 @@ quenatix_add_test(profile_tests
   profiles/disk_cache_test.cpp
   profiles/catalogue_test.cpp
   profiles/records_test.cpp
+  profiles/binding_test.cpp
   LIBS quenatix_profile_fixtures SQLiteCpp)
 target_compile_definitions(profile_tests PRIVATE
   QUENATIX_PROFILE_REFERENCE="${CMAKE_CURRENT_SOURCE_DIR}/profiles/reference.py")
+
