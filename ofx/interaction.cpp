@@ -1,6 +1,8 @@
 #include "ofx/interaction.h"
 
-#include "ofx/support/ofxs_log.h"
+#include "ofx/helper_apps.h"
+#include "ofx/library_path.h"
+#include "ofx/paths.h"
 
 namespace quenatix::ofx {
 
@@ -125,10 +127,28 @@ bool Interaction::is_half_precision() const {
 
 void Interaction::update_time_curves() { time_curves_.update_state(effective_state_); }
 
-void Interaction::open_varnolite() { OFX::Log::warning(true, "LUT export is not available in this build"); }
+HelperLaunch Interaction::helper_launch() {
+    HelperLaunch launch;
+    launch.installation_path = get_installation_path();
+    launch.temp_dir = get_temp_dir();
+    launch.library_path = get_library_path();
+    launch.user = user_;
+    launch.title = title_;
+    launch.flags = flags_;
+    launch.send_error = [this](const std::string& message) {
+        sendMessage(OFX::Message::eMessageError, message, message);
+    };
+    return launch;
+}
+
+void Interaction::open_varnolite() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    run_varnolite(helper_launch(), effective_state_);
+}
 
 void Interaction::open_pellimore() {
-    OFX::Log::warning(true, "Profile download is not available in this build");
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    run_pellimore(helper_launch());
 }
 
 State Interaction::get_effective_state() const {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "ofx/helper_apps.h"
 #include "ofx/support/ofxs_image_effect.h"
 #include "ofx/tool_set.h"
 #include "processor/time_curves.h"
@@ -34,7 +35,8 @@ public:
     State update_state(const OFX::RenderArguments& args);
     bool is_half_precision() const;
     void update_time_curves();
-    // The helper applications belong to optional pages; this build has no button that reaches them.
+    // The helper applications belong to optional pages (export, film profile, film print); both wait
+    // for the application to exit with the instance lock held.
     void open_varnolite();
     void open_pellimore();
 
@@ -50,6 +52,7 @@ protected:
 
 private:
     void write_present_flags();
+    HelperLaunch helper_launch();
 
     mutable std::recursive_mutex lock_;
     std::string title_;

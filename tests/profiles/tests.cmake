@@ -17,3 +17,13 @@ quenatix_add_test(profile_tests
 target_compile_definitions(profile_tests PRIVATE
   QUENATIX_PROFILE_REFERENCE="${CMAKE_CURRENT_SOURCE_DIR}/profiles/reference.py")
 
+# The process caches of camera and film profile commands: LUTs on the GPU from generated profile files.
+quenatix_add_test(profile_cache_tests
+  profiles/profile_test_support.cpp
+  profiles/profile_cache_test.cpp
+  OPENCL
+  LIBS quenatix_profile_fixtures)
+target_compile_definitions(profile_cache_tests PRIVATE
+  QUENATIX_PROFILE_REFERENCE="${CMAKE_CURRENT_SOURCE_DIR}/profiles/reference.py"
+  QUENATIX_STAND_IN_HELPER="$<TARGET_FILE:quenatix_stand_in_helper>")
+add_dependencies(profile_cache_tests quenatix_stand_in_helper)
