@@ -56,6 +56,14 @@ bool write_all(int fd, const std::string& text) {
     return true;
 }
 
+// Sends prefix + text + the line naming the executable.
+std::function<void(const std::string&)> reporter(const char* prefix, const HelperLaunch& launch,
+                                                 const std::string& executable) {
+    return [prefix, &launch, executable](const std::string& text) {
+        if (launch.send_error) launch.send_error(helper_error_message(prefix, text, executable));
+    };
+}
+
 // Sends the exception of a launch as prefix + its text.
 template <class Body>
 void guarded(const char* prefix, const HelperLaunch& launch, Body body) {
@@ -107,8 +115,9 @@ Result<std::string> write_state_file(const std::string& temp_dir, const State& s
     // O_EXCL: an existing file or link under the name is never opened; the mode is 0600.
     const int fd = ::mkostemps(name.data(), static_cast<int>(sizeof(state_file_suffix) - 1), O_CLOEXEC);
     if (fd < 0)
-        return make_unexpected(Error(error_codes::file_access, format_error_message("State file %s could not be created: %s",
-                                                                                    name.c_str(), errno_text(errno).c_str())));
+        return make_unexpected(Error(error_codes::file_access,
+                                     format_error_message("State file %s could not be created: %s", name.c_str(),
+                                                          errno_text(errno).c_str())));
     RemovedFile partial(name);
     std::ostringstream text;
     if (Error error = save_state_json(state, text, user)) {
@@ -129,9 +138,7 @@ Result<std::string> write_state_file(const std::string& temp_dir, const State& s
 void run_varnolite(const HelperLaunch& launch, const State& state) {
     guarded(varnolite_prefix, launch, [&] {
         const std::string executable = helper_app_path(launch.installation_path, varnolite_name);
-        auto fail = [&](const std::string& text) {
-            if (launch.send_error) launch.send_error(helper_error_message(varnolite_prefix, text, executable));
-        };
+        const auto fail = reporter(varnolite_prefix, launch, executable);
         platform::Launcher launcher;
         if (Error error = launcher.set_path(executable)) return fail(error.message());
         if (!launch.user) return fail("user container error");
@@ -150,16 +157,13 @@ void run_varnolite(const HelperLaunch& launch, const State& state) {
 void run_pellimore(const HelperLaunch& launch) {
     guarded(pellimore_prefix, launch, [&] {
         const std::string executable = helper_app_path(launch.installation_path, pellimore_name);
+        const auto fail = reporter(pellimore_prefix, launch, executable);
         platform::Launcher launcher;
-        if (Error error = launcher.set_path(executable)) {
-            if (launch.send_error) launch.send_error(helper_error_message(pellimore_prefix, error.message(), executable));
-            return;
-        }
+        if (Error error = launcher.set_path(executable)) return fail(error.message());
         if (!launch.user) return;
         launcher.set_arguments(pellimore_arguments(launch.user->get_container_name(), launch.title, launch.flags));
         launcher.set_completion([](std::int32_t, std::int32_t) { clear_profile_caches(); });
-        if (Error error = launcher.launch())
-            if (launch.send_error) launch.send_error(helper_error_message(pellimore_prefix, error.message(), executable));
+        if (Error error = launcher.launch()) fail(error.message());
     });
 }
 

@@ -1,6 +1,5 @@
 #include "ofx/input_context.h"
 
-
 namespace quenatix::ofx {
 
 namespace {

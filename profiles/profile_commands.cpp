@@ -32,7 +32,8 @@ CameraProfile::CameraProfile(const void* command_queue, const StreamSpace& space
 CameraProfile::~CameraProfile() = default;
 
 Error CameraProfile::load(const CLutXmpFile& record) {
-    Result<std::shared_ptr<CLutTransform>> transform = convert_block(*this, record.clut, CLut::lut_3d, space_, direction_);
+    Result<std::shared_ptr<CLutTransform>> transform =
+        convert_block(*this, record.clut, CLut::lut_3d, space_, direction_);
     if (!transform) return transform.error();
     transform_ = std::move(transform.value());
     return {};

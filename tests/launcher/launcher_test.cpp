@@ -110,7 +110,8 @@ TEST(HelperLauncher, RunsTheProgramWithItsArgumentsAndWaits) {
     EXPECT_EQ(::kill(runs[0].pid, 0), -1);
     EXPECT_EQ(launcher.get_exit_code(), 3);
     EXPECT_EQ(launcher.get_command_text(),
-              bundle.executable(ofx::varnolite_name) + " \"-c\" \"two words\" \"\" \"quote \" and \\ back\" \"--scale-mode-off\"");
+              bundle.executable(ofx::varnolite_name) +
+                  " \"-c\" \"two words\" \"\" \"quote \" and \\ back\" \"--scale-mode-off\"");
 }
 
 TEST(HelperLauncher, WithoutQtScaleFactorInTheHostTheChildStillGetsOne) {

@@ -51,6 +51,14 @@ public:
     std::string apps_dir() const { return root_.path() + "/Contents/apps"; }
     std::string record_dir() const { return records_.path() + "/runs"; }
 
+    static std::vector<std::string> split(const std::string& text, char separator) {
+        std::vector<std::string> parts;
+        std::string::size_type start = 0;
+        for (std::string::size_type end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+            parts.push_back(text.substr(start, end - start));
+        return parts;
+    }
+
     std::vector<StandInRun> runs() const {
         std::vector<StandInRun> out;
         for (const auto& entry : std::filesystem::directory_iterator(record_dir())) {
@@ -58,15 +66,9 @@ public:
             const std::string dir = entry.path().string();
             StandInRun run;
             run.pid = static_cast<pid_t>(std::stol(entry.path().filename().string()));
-            const std::string arguments = read_file(dir + "/arguments");
-            std::string::size_type start = 0;
-            for (std::string::size_type end; (end = arguments.find('\0', start)) != std::string::npos; start = end + 1)
-                run.arguments.push_back(arguments.substr(start, end - start));
+            run.arguments = split(read_file(dir + "/arguments"), '\0');
             run.scale_factor = read_file(dir + "/scale_factor");
-            const std::string descriptors = read_file(dir + "/descriptors");
-            start = 0;
-            for (std::string::size_type end; (end = descriptors.find('\n', start)) != std::string::npos; start = end + 1)
-                run.descriptors.push_back(descriptors.substr(start, end - start));
+            run.descriptors = split(read_file(dir + "/descriptors"), '\n');
             std::sort(run.descriptors.begin(), run.descriptors.end());
             run.state = read_file(dir + "/state");
             run.state_path = read_file(dir + "/state_path");

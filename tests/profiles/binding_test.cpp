@@ -151,7 +151,9 @@ TEST_F(Binding, TableOfFilmPrintAndCameraIds) {
     add_print_media(get_print_media_list(), stored_print);
     add_print_media(get_print_media_list(), print_without_file);
 
-    const auto bound_film = [](State& state, const User& user) { ASSERT_FALSE(state.bind_film_profile("kodak-250d", user)); };
+    const auto bound_film = [](State& state, const User& user) {
+        ASSERT_FALSE(state.bind_film_profile("kodak-250d", user));
+    };
     const auto bound_camera = [](State& state, const User& user) {
         camera_space(state, user);
         ASSERT_FALSE(state.bind_camera_profile("alexa-logc", user));
@@ -173,7 +175,8 @@ TEST_F(Binding, TableOfFilmPrintAndCameraIds) {
          {"kodak-250d", true, "/LUTs/film/kodak-250d.xmp", Folder::user, Folder::film_cache}, {}},
         {"film without its file", Kind::film, nothing, "kodak-500t", 0,
          {"kodak-500t", false, "/LUTs/film/kodak-500t.xmp", Folder::user, Folder::film_cache}, {}},
-        {"film not in the store", Kind::film, nothing, "agfa", 602, {"agfa", false, "", Folder::none, Folder::film_cache}, {}},
+        {"film not in the store", Kind::film, nothing, "agfa", 602,
+         {"agfa", false, "", Folder::none, Folder::film_cache}, {}},
         {"film not in the store after a bound one", Kind::film, bound_film, "agfa", 602,
          {"agfa", false, "", Folder::none, Folder::film_cache}, {}},
         {"camera with its file", Kind::camera, camera_space, "alexa-logc", 0,
