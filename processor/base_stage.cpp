@@ -44,10 +44,20 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
         film_compression_ = std::make_shared<FilmCompression>(queue, state, nullptr, nullptr, wait, library);
         add(film_compression_, true, true);
     }
-    // With bloom present the mixer would take halation's place (refused above).
-    if (state.halation_options.present) {
+    // With both glows present the mixer renders them side by side in their place.
+    if (state.halation_options.present && state.bloom_options.present) {
+        mixer_ = std::make_shared<HalationBloomMixer>(queue, state, nullptr, nullptr, wait, library);
+        add(mixer_, true, false);
+    } else if (state.halation_options.present) {
         halation_ = std::make_shared<HalationKernel>(queue, state, nullptr, nullptr, wait, library);
         add(halation_, true, false);
+    } else if (state.bloom_options.present) {
+        bloom_ = std::make_shared<FilmBloomKernel>(queue, state, nullptr, nullptr, wait, library);
+        add(bloom_, true, false);
+    }
+    if (state.vignette_options.present) {
+        vignette_ = std::make_shared<VignetteKernel>(queue, state, nullptr, nullptr, wait, library);
+        add(vignette_, true, true);
     }
     if (print.present) {
         film_print_ = std::make_shared<FilmPrintKernel>(queue, state, nullptr, nullptr, wait, library);
@@ -84,6 +94,7 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
 Base::~Base() {
     // Reverse order of declaration, then the Filter base (which also holds the kernels in its items).
     viewport_.reset();
+    vignette_.reset();
     color_head_.reset();
     film_saturation_.reset();
     film_print_.reset();
@@ -91,6 +102,8 @@ Base::~Base() {
     print_profile_.reset();
     film_profile_.reset();
     film_normalize_.reset();
+    mixer_.reset();
+    bloom_.reset();
     halation_.reset();
     white_balance_.reset();
     ca_reduction_.reset();
@@ -124,7 +137,9 @@ std::string Base::kernel_name(const Kernel* kernel) const {
         {input_transform_.get(), "input transform"},   {source_boost_.get(), "source boost"},
         {camera_profile_.get(), "camera profile"},     {ca_reduction_.get(), "CA reduction"},
         {white_balance_.get(), "white balance"},       {film_compression_.get(), "film compression"},
-        {halation_.get(), "halation"},                 {film_print_.get(), "film print"},
+        {halation_.get(), "halation"},                 {mixer_.get(), "halation-bloom mixer"},
+        {bloom_.get(), "bloom"},                       {vignette_.get(), "vignette"},
+        {film_print_.get(), "film print"},
         {film_normalize_.get(), "normalize"},          {film_profile_.get(), "film profile"},
         {print_profile_.get(), "print profile"},       {print_transform_.get(), "print transform"},
         {film_expand_.get(), "expand"},                {color_head_.get(), "colour head"},
@@ -171,10 +186,31 @@ void Base::update(const State& s) {
         white_balance_->set_options(s);
         set_enabled(white_balance_, s.input.enabled);
     }
+    if (mixer_) {
+        if (s.halation_options.enabled || s.bloom_options.enabled) {
+            hand_viewport(*mixer_);
+            mixer_->update(s);
+            set_enabled(mixer_, true);
+        } else {
+            // With both glows off the mixer would only copy the frame (through two full-size layers).
+            set_enabled(mixer_, false);
+        }
+    }
     if (halation_) {
         hand_viewport(*halation_);
         halation_->set_options(s);
         set_enabled(halation_, s.halation_options.enabled);
+    }
+    if (bloom_) {
+        hand_viewport(*bloom_);
+        bloom_->set_options(s);
+        set_enabled(bloom_, s.bloom_options.enabled);
+    }
+    if (vignette_) {
+        hand_viewport(*vignette_);
+        vignette_->set_options(s);
+        // Under the overscan tool the overscan kernel draws the vignette inside its frame.
+        set_enabled(vignette_, s.vignette_options.enabled && !s.overscan.enabled);
     }
     if (film_print_) {
         film_print_->update(s);

@@ -13,6 +13,7 @@
 
 #include "gpu/filter.h"
 #include "gpu/kernel.h"
+#include "processor/kernels/bloom.h"
 #include "processor/kernels/ca_reduction.h"
 #include "processor/kernels/camera_profile.h"
 #include "processor/kernels/color_head.h"
@@ -23,7 +24,9 @@
 #include "processor/kernels/film_profile.h"
 #include "processor/kernels/film_saturation.h"
 #include "processor/kernels/halation.h"
+#include "processor/kernels/halation_bloom_mixer.h"
 #include "processor/kernels/source_boost.h"
+#include "processor/kernels/vignette.h"
 #include "processor/kernels/white_balance.h"
 #include "processor/stream_transform.h"
 #include "state/state.h"
@@ -60,6 +63,9 @@ public:
     const std::shared_ptr<CAReductionKernel>& get_ca_reduction() const { return ca_reduction_; }
     const std::shared_ptr<WBKernel>& get_white_balance() const { return white_balance_; }
     const std::shared_ptr<HalationKernel>& get_halation() const { return halation_; }
+    const std::shared_ptr<FilmBloomKernel>& get_bloom() const { return bloom_; }
+    const std::shared_ptr<HalationBloomMixer>& get_mixer() const { return mixer_; }
+    const std::shared_ptr<VignetteKernel>& get_vignette() const { return vignette_; }
     const std::shared_ptr<FilmNormalizeKernel>& get_film_normalize() const { return film_normalize_; }
     const std::shared_ptr<FilmProfileKernel>& get_film_profile() const { return film_profile_; }
     const std::shared_ptr<FilmPrintProfileKernel>& get_print_profile() const { return print_profile_; }
@@ -87,6 +93,8 @@ private:
     std::shared_ptr<CAReductionKernel> ca_reduction_;
     std::shared_ptr<WBKernel> white_balance_;
     std::shared_ptr<HalationKernel> halation_;
+    std::shared_ptr<FilmBloomKernel> bloom_;
+    std::shared_ptr<HalationBloomMixer> mixer_;
     std::shared_ptr<FilmNormalizeKernel> film_normalize_;
     std::shared_ptr<FilmProfileKernel> film_profile_;
     std::shared_ptr<FilmPrintProfileKernel> print_profile_;
@@ -94,6 +102,7 @@ private:
     std::shared_ptr<FilmPrintKernel> film_print_;
     std::shared_ptr<FilmSaturationKernel> film_saturation_;
     std::shared_ptr<ColorHeadKernel> color_head_;
+    std::shared_ptr<VignetteKernel> vignette_;
     std::shared_ptr<Viewport> viewport_;
 };
 

@@ -29,8 +29,6 @@ std::vector<std::string> base_unavailable_tools(const State& s) {
     std::vector<std::string> tools;
     note(tools, s.film_damage.present, "film damage");
     note(tools, s.overscan.present, "overscan");
-    note(tools, s.bloom_options.present, "bloom");
-    note(tools, s.vignette_options.present, "vignette");
     note(tools, s.grain_options.present, "grain");
     return tools;
 }

@@ -24,16 +24,7 @@ bool usable(float value) { return std::isfinite(value) && value > 0.0f; }
 } // namespace
 
 WorkSize work_size(std::uint64_t width, std::uint64_t height, float basic_size) {
-    float s = basic_size / static_cast<float>(height);
-    s = std::isnan(s) ? 1.0f : std::min(s, 1.0f);
-    const float w = std::trunc(static_cast<float>(width) * s);
-    const float h = std::trunc(s * static_cast<float>(height));
-    // A frame far wider than high (or a basic size of 0) would truncate to nothing, and textures
-    // of no pixels cannot be made.
-    WorkSize size;
-    size.width = w >= 1.0f ? static_cast<std::uint64_t>(w) : 1u;
-    size.height = h >= 1.0f ? static_cast<std::uint64_t>(h) : 1u;
-    return size;
+    return scaled_work_size(width, height, basic_size / static_cast<float>(height));
 }
 
 float radius_scale(float work_height, float basic_size, const Viewport* viewport) {

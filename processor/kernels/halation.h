@@ -13,6 +13,7 @@
 #include "gpu/resample.h"
 #include "overscan/overscan_mask.h"
 #include "processor/kernels/state_kernel.h"
+#include "processor/kernels/work_size.h"
 #include "state/state.h"
 
 namespace quenatix {
@@ -20,10 +21,7 @@ namespace quenatix {
 // The numbers of the halation passes, kept apart from the GPU work so that they can be checked.
 namespace halation {
 
-struct WorkSize {
-    std::uint64_t width = 0;
-    std::uint64_t height = 0;
-};
+using quenatix::WorkSize;
 
 // The source scaled by min(basic_size / height, 1), truncated, never enlarged; never below 1 x 1,
 // so that a frame a few lines high still gets work textures.

@@ -141,6 +141,34 @@ const std::vector<KernelSignature>& bound_kernels() {
               by_value("scattering", "float"), by_value("scattering_amp", "float"), by_value("defringe", "float"),
               by_value("power", "float"), read_only("overscan_mask")}},
 
+            // Film bloom: the emitter and its negative, the edge mask of the light, the final blend.
+            {"kernel_glowUpperThreshold",
+             {read_only("source"), write_only("destination"), by_value("upper", "float"),
+              by_value("falloff", "float")}},
+            {"kernel_glowBrightness", {read_only("blured"), write_only("destination"), by_value("level", "float")}},
+            {"kernel_glowBlendInverseMask", {read_only("blured"), write_only("destination"), read_only("inverse")}},
+            {"kernel_glowReveresedEdges",
+             {read_only("source"), write_only("destination"), by_value("is_inverse", "uint")}},
+            {"kernel_glowMaskBlender", {read_only("blured"), write_only("destination"), read_only("mask")}},
+            {"kernel_glowBlender",
+             {read_only("blured"), write_only("destination"), read_only("source"), read_only("mask"),
+              by_value("mode", "uint"), by_value("lights_mask_level", "float"), by_value("impact", "float"),
+              by_value("saturation", "float"), read_only("overscan_mask")}},
+
+            // Halation and bloom joined.
+            {"kernel_halation_bloom_mixer",
+             {read_only("source"), write_only("destination"), read_only("bloom_source"), read_only("halation_source"),
+              by_value("bloom_enabled", "uint"), by_value("halation_enabled", "uint"),
+              by_value("bloom_mask_mode", "uint"), by_value("halation_mask_mode", "uint")}},
+
+            // Vignette.
+            {"kernel_vignette",
+             {read_only("source"), write_only("destination"), by_value("center_point", "float2"),
+              by_value("start_point", "float"), by_value("end_point", "float"), by_value("exposure", "float"),
+              by_value("ratio", "float"), by_value("opacity", "float"), by_value("gate_height", "int"),
+              by_value("gate_offset_y", "int"), by_value("gate_border_y", "int"), by_value("gate_left", "int"),
+              by_value("gate_right", "int"), by_value("roi_min", "float2"), by_value("roi_max", "float2")}},
+
             // Chromatic-aberration reduction.
             {"kernel_ca_reduction_overlay",
              {read_only("source"), write_only("destination"), read_only("ca_path"), read_only("ca_highlights"),

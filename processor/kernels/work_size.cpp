@@ -1,0 +1,19 @@
+#include "processor/kernels/work_size.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quenatix {
+
+WorkSize scaled_work_size(std::uint64_t width, std::uint64_t height, float scale) {
+    const float s = std::isnan(scale) ? 1.0f : std::min(scale, 1.0f);
+    const float w = std::trunc(static_cast<float>(width) * s);
+    const float h = std::trunc(s * static_cast<float>(height));
+    // Textures of no pixels cannot be made.
+    WorkSize size;
+    size.width = w >= 1.0f ? static_cast<std::uint64_t>(w) : 1u;
+    size.height = h >= 1.0f ? static_cast<std::uint64_t>(h) : 1u;
+    return size;
+}
+
+} // namespace quenatix
