@@ -163,6 +163,37 @@ TEST(FilmFrame, HalationRunsBetweenWhiteBalanceAndTheOutputTransform) {
     EXPECT_GT(max_difference(out, render(s, pixels)), 0.05f);
 }
 
+TEST(FilmFrame, GlowsThenVignetteInChainOrder) {
+    // Bloom with halation (the mixer) or alone, then the vignette: the frame equals the kernels run one
+    // after the other on their own.
+    const auto pixels = frame(W, H, 7, 0.0f, 0.7f);
+    for (bool halation : {true, false}) {
+        SCOPED_TRACE(halation);
+        State s = test::registered_state();
+        s.input.enabled = false;
+        s.input.space_active = s.output.space_active = false;
+        s.halation_options.present = halation;
+        s.halation_options.enabled = true;
+        s.halation_options.basic_size = 40.0f;
+        s.bloom_options.present = s.bloom_options.enabled = true;
+        s.bloom_options.basic_size = 40.0f;
+        s.vignette_options.present = s.vignette_options.enabled = true;
+        s.vignette_options.gradient.middle.value = 30.0f;
+        const auto out = render(s, pixels);
+
+        const auto source = test::make_picture(env(), W, H, pixels);
+        const auto glow = test::make_picture(env(), W, H, {});
+        const auto expected = test::make_picture(env(), W, H, {});
+        if (halation)
+            HalationBloomMixer(env().queue, s, source, glow, true).process();
+        else
+            FilmBloomKernel(env().queue, s, source, glow, true).process();
+        VignetteKernel(env().queue, s, glow, expected, true).process();
+        EXPECT_EQ(out, test::read_picture(expected));
+        EXPECT_GT(max_difference(out, pixels), 0.05f);
+    }
+}
+
 TEST(FilmFrame, ClippingMonitorRunsInTheWorkingSpace) {
     const auto pixels = frame(W, H, 5, 0.0f, 1.0f);
     State s = test::registered_state();

@@ -80,6 +80,55 @@ TEST(BaseStage, ItemsAndFlagsFollowPresentAndEnabledFlags) {
         {"halation absent", [](State& s) { s.halation_options.present = false; },
          {{"input transform", false, true}, {"CA reduction", false, false}, {"white balance", true, true},
           {"output transform", false, true}}},
+        // Both glows present: the mixer in their place, enabled while either is on.
+        {"bloom present and on",
+         [](State& s) {
+             s.bloom_options.present = true;
+             s.bloom_options.enabled = true;
+         },
+         {{"input transform", true, true}, {"CA reduction", false, false}, {"white balance", true, true},
+          {"halation-bloom mixer", true, false}, {"output transform", true, true}}},
+        {"bloom present, halation on",
+         [](State& s) {
+             s.bloom_options.present = true;
+             s.halation_options.enabled = true;
+         },
+         {{"input transform", true, true}, {"CA reduction", false, false}, {"white balance", true, true},
+          {"halation-bloom mixer", true, false}, {"output transform", true, true}}},
+        {"bloom present, both glows off", [](State& s) { s.bloom_options.present = true; },
+         {{"input transform", false, true}, {"CA reduction", false, false}, {"white balance", true, true},
+          {"halation-bloom mixer", false, false}, {"output transform", false, true}}},
+        {"bloom alone",
+         [](State& s) {
+             s.halation_options.present = false;
+             s.bloom_options.present = true;
+             s.bloom_options.enabled = true;
+         },
+         {{"input transform", true, true}, {"CA reduction", false, false}, {"white balance", true, true},
+          {"bloom", true, false}, {"output transform", true, true}}},
+        {"bloom alone, off",
+         [](State& s) {
+             s.halation_options.present = false;
+             s.bloom_options.present = true;
+         },
+         {{"input transform", false, true}, {"CA reduction", false, false}, {"white balance", true, true},
+          {"bloom", false, false}, {"output transform", false, true}}},
+        {"vignette on",
+         [](State& s) {
+             s.vignette_options.present = true;
+             s.vignette_options.enabled = true;
+         },
+         {{"input transform", true, true}, {"CA reduction", false, false}, {"white balance", true, true},
+          {"halation", false, false}, {"vignette", true, true}, {"output transform", true, true}}},
+        // Under the overscan tool the overscan kernel draws the vignette.
+        {"vignette on, overscan on",
+         [](State& s) {
+             s.vignette_options.present = true;
+             s.vignette_options.enabled = true;
+             s.overscan.enabled = true;
+         },
+         {{"input transform", true, true}, {"CA reduction", false, false}, {"white balance", true, true},
+          {"halation", false, false}, {"vignette", false, true}, {"output transform", true, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,6 +258,58 @@ TEST(BaseStage, UpdatePushesTheStateAndNeverAddsKernels) {
     EXPECT_FALSE(base_items(base).front().enabled);
 }
 
+TEST(BaseStage, ViewportAndStateReachTheGlowsAndTheVignetteOnlyWithoutOverscan) {
+    const auto viewport = std::make_shared<Viewport>();
+    for (bool overscan : {false, true}) {
+        SCOPED_TRACE(overscan);
+        for (bool halation_present : {true, false}) {
+            SCOPED_TRACE(halation_present);
+            State s = test::registered_state();
+            s.halation_options.present = halation_present;
+            s.bloom_options.present = s.vignette_options.present = true;
+            s.overscan.enabled = overscan;
+            s.bloom_options.enabled = true;
+            s.bloom_options.impact.value = 44.0f;
+            s.bloom_options.mask_view.mode = true;
+            s.vignette_options.opacity.value = 55.0f;
+            Base base(env().queue, s);
+            base.set_viewport(viewport);
+            base.update(s);
+            const std::shared_ptr<Viewport> expected = overscan ? nullptr : viewport;
+            EXPECT_EQ(base.get_vignette()->get_viewport(), expected);
+            EXPECT_EQ(base.get_vignette()->get_options().vignette_options.opacity.value, 55.0f);
+            if (halation_present) {
+                ASSERT_TRUE(base.get_mixer());
+                EXPECT_EQ(base.get_mixer()->get_viewport(), expected);
+                EXPECT_EQ(base.get_mixer()->get_options().bloom_options.impact.value, 44.0f);
+                EXPECT_TRUE(base.get_mixer()->get_bloom_mask_view());
+            } else {
+                ASSERT_TRUE(base.get_bloom());
+                EXPECT_EQ(base.get_bloom()->get_viewport(), expected);
+                EXPECT_EQ(base.get_bloom()->get_options().bloom_options.impact.value, 44.0f);
+            }
+        }
+    }
+}
+
+TEST(BaseStage, TheMixerKeepsItsStateWhileBothGlowsAreOff) {
+    State s = test::registered_state();
+    s.bloom_options.present = true;
+    s.bloom_options.enabled = true;
+    s.bloom_options.impact.value = 10.0f;
+    Base base(env().queue, s);
+    base.update(s);
+    State off = s;
+    off.bloom_options.enabled = false;
+    off.bloom_options.impact.value = 90.0f;
+    base.update(off);
+    // Not pushed again; the item is switched off instead of copying the frame through two layers.
+    EXPECT_EQ(base.get_mixer()->get_options().bloom_options.impact.value, 10.0f);
+    EXPECT_EQ(base_items(base)[3], (ItemView{"halation-bloom mixer", false, false}));
+    base.update(s);
+    EXPECT_EQ(base_items(base)[3], (ItemView{"halation-bloom mixer", true, false}));
+}
+
 TEST(BaseStage, ViewportReachesHalationOnlyWithoutOverscan) {
     const auto viewport = std::make_shared<Viewport>();
     viewport->origin = {0.1f, 0.2f};
@@ -323,8 +424,6 @@ TEST(FilmFilter, ToolsWithoutAKernelAreRefusedByName) {
     const Refusal refusals[] = {
         {"film damage", [](State& s) { s.film_damage.present = true; }},
         {"overscan", [](State& s) { s.overscan.present = true; }},
-        {"bloom", [](State& s) { s.bloom_options.present = true; }},
-        {"vignette", [](State& s) { s.vignette_options.present = true; }},
         {"grain", [](State& s) { s.grain_options.present = true; }},
         {"gate weave", [](State& s) { s.gate_weave.present = true; }},
         {"false colours", [](State& s) { s.output.false_colors.present = true; }},
@@ -348,8 +447,7 @@ TEST(FilmFilter, DefaultStateNamesEveryMissingToolInChainOrder) {
         Film film(env().queue, State());
         ADD_FAILURE() << "built";
     } catch (const processor::UnavailableToolError& e) {
-        EXPECT_EQ(e.tools(),
-                  (std::vector<std::string>{"film damage", "overscan", "bloom", "vignette", "grain", "false colours"}));
+        EXPECT_EQ(e.tools(), (std::vector<std::string>{"film damage", "overscan", "grain", "false colours"}));
         EXPECT_EQ(std::string(e.what()).rfind("Film Filter: ", 0), 0u) << e.what();
     }
     // Each stage refuses on its own too.
