@@ -9,6 +9,21 @@
 
 namespace quenatix {
 
+namespace {
+// Texels of a line that one work item of a pass writes, and the window of texels it reads them from
+// (the kernel's QNTX_CONVOLVE2_RUN and QNTX_CONVOLVE2_WINDOW).
+constexpr std::uint64_t line_run_length = 16;
+constexpr std::uint64_t line_window = 64;
+
+// The run length for taps: the run and the taps' reach on both sides must fit the window, else one
+// texel per work item.
+std::uint64_t run_length(const std::vector<float>& offsets) {
+    const float widest = offsets.empty() ? 0.0f : offsets.back();
+    const std::uint64_t reach = static_cast<std::uint64_t>(std::ceil(widest)) + 2;
+    return line_run_length + 2 * reach + 1 <= line_window ? line_run_length : 1;
+}
+} // namespace
+
 FastBlurTaps fast_blur_taps(float radius, int kind) {
     // A radius that is not a finite positive number would loop forever or ask for a negative tap count.
     if (!std::isfinite(radius) || radius < 0.0f) radius = 0.0f;
@@ -73,6 +88,7 @@ void FastBlur::set_radius(float radius) {
     options_.weights = MemoryHolder::Make(get_command_queue(), taps.weights.data(), bytes, MemFlags::read_write);
     options_.offsets = MemoryHolder::Make(get_command_queue(), taps.offsets.data(), bytes, MemFlags::read_write);
     options_.samples = static_cast<int>(taps.weights.size());
+    options_.run = run_length(taps.offsets);
     options_.scale = taps.scale;
 }
 
@@ -87,7 +103,11 @@ void FastBlur::convolve_line(const std::shared_ptr<TextureHolder>& input, const 
         encoder.set_memory(options.offsets, 3);
         encoder.set_int(static_cast<std::int32_t>(options.samples), 4);
         encoder.set_float_vector(CommandEncoder::float_vector<2>{dx, dy}, 5);
-        return texture_size(output);
+        // One work item per run of texels along the pass: the texels its taps reach are read once.
+        CommandEncoder::Size extent = texture_size(output);
+        std::uint64_t& along = dx != 0.0f ? extent.width : extent.height;
+        along = (along + options.run - 1) / options.run;
+        return extent;
     });
 }
 

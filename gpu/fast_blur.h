@@ -36,6 +36,7 @@ public:
         std::shared_ptr<MemoryHolder> offsets;
         int samples = 0;
         float scale = 1.0f;
+        std::uint64_t run = 1;  // texels per work item along a pass
     };
 
     // The largest sigma blurred at full scale.

@@ -46,24 +46,34 @@ Picture shapes(int w, int h) {
 }
 
 TEST(FastBlur, FullScaleMatchesTheTwoLinePasses) {
-    const Picture src = test::noise_picture(97, 61, 5);
     struct Case {
         float radius;
         int kind;
     };
-    for (const Case& c : {Case{1.3f, fast_blur_gaussian}, Case{2.0f, fast_blur_gaussian},
-                          Case{10.0f, fast_blur_gaussian}, Case{1.3f, fast_blur_quadratic},
-                          Case{7.0f, fast_blur_quadratic}}) {
-        SCOPED_TRACE(::testing::Message() << "radius " << c.radius << " kind " << c.kind);
-        const FastBlurTaps taps = fast_blur_taps(c.radius, c.kind);
-        ASSERT_EQ(taps.scale, 1.0f);
-        const Picture rows = test::to_half(test::convolve2_line(src, taps.weights, taps.offsets, 1, 0));
-        const Picture expected = test::convolve2_line(rows, taps.weights, taps.offsets, 0, 1);
-        CommandEncoder::Size work;
-        const Picture out = blur_on_gpu(src, 97, 61, c.radius, c.kind, &work);
-        EXPECT_EQ(work.width, 97u);
-        EXPECT_EQ(work.height, 61u);
-        for (int ch = 0; ch < 4; ++ch) EXPECT_LE(test::max_difference(out, expected, ch), 1e-4f) << "channel " << ch;
+    // 161 is wider than a work group of 128 texels, so that the row pass runs in runs of texels (a
+    // launch narrower than the picture), as on full frames.
+    for (const auto& size : {std::pair<int, int>{97, 61}, std::pair<int, int>{161, 37}}) {
+        const Picture src = test::noise_picture(size.first, size.second, 5);
+        for (const Case& c : {Case{1.3f, fast_blur_gaussian}, Case{2.0f, fast_blur_gaussian},
+                              Case{10.0f, fast_blur_gaussian}, Case{1.3f, fast_blur_quadratic},
+                              Case{7.0f, fast_blur_quadratic}}) {
+            SCOPED_TRACE(::testing::Message() << size.first << "x" << size.second << " radius " << c.radius
+                                              << " kind " << c.kind);
+            const FastBlurTaps taps = fast_blur_taps(c.radius, c.kind);
+            ASSERT_EQ(taps.scale, 1.0f);
+            const Picture rows = test::to_half(test::convolve2_line(src, taps.weights, taps.offsets, 1, 0));
+            const Picture expected = test::convolve2_line(rows, taps.weights, taps.offsets, 0, 1);
+            CommandEncoder::Size work;
+            const Picture out = blur_on_gpu(src, size.first, size.second, c.radius, c.kind, &work);
+            EXPECT_EQ(work.width, static_cast<std::uint64_t>(size.first));
+            EXPECT_EQ(work.height, static_cast<std::uint64_t>(size.second));
+            // The runs of the row pass mix the two rows of a read first and then along the row (the
+            // reference the other way round): the half-float row texture may round to the neighbouring
+            // half (5e-4 below 1) there.
+            const float tolerance = size.first > 128 ? 6e-4f : 1e-4f;
+            for (int ch = 0; ch < 4; ++ch)
+                EXPECT_LE(test::max_difference(out, expected, ch), tolerance) << "channel " << ch;
+        }
     }
 }
 
