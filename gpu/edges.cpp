@@ -7,6 +7,11 @@
 
 namespace quenatix {
 
+namespace {
+// Texels of a row that one work item of the derivative pass writes (the kernel's QNTX_EDGES_RUN).
+constexpr std::uint64_t derivative_run_length = 16;
+} // namespace
+
 EdgesDetector::EdgesDetector(const void* command_queue, const Options& options,
                              const std::shared_ptr<TextureHolder>& source,
                              const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
@@ -41,7 +46,12 @@ void EdgesDetector::process() {
         set_source(blurred);
         set_destination(work);
         try {
-            Kernel::process();
+            // One work item per run of texels of a row: the taps' columns are read once per run.
+            execute([this](CommandEncoder& encoder) {
+                CommandEncoder::Size extent = bind_default(encoder);
+                extent.width = (extent.width + derivative_run_length - 1) / derivative_run_length;
+                return extent;
+            });
         } catch (...) {
             set_source(source);
             set_destination(destination);

@@ -55,19 +55,27 @@ Picture soft_picture(int w, int h) {
 }
 
 TEST(EdgesDetector, DerivativeKernelMatchesTheCpuComputation) {
-    const Picture source = soft_picture(97, 61);
+    // Wider than a work group of 128 texels, so that a launch of runs is narrower than the picture.
+    const Picture source = soft_picture(161, 41);
     auto input = test::upload(source);
+    // One texel per work item, and runs of 16 texels along the rows (a launch narrower than the
+    // picture: the taps' columns are read once per run; the runs at the picture's sides take their
+    // taps one by one).
+    for (std::uint64_t run : {1u, 16u})
     for (float radius : {1.0f, 2.5f})
         for (float strength : {0.5f, 4.0f}) {
-            SCOPED_TRACE("radius " + std::to_string(radius) + " strength " + std::to_string(strength));
-            auto destination = test::upload(Picture(97, 61, Rgba{-1, -1, -1, -1}));
+            SCOPED_TRACE("run " + std::to_string(run) + " radius " + std::to_string(radius) + " strength " +
+                         std::to_string(strength));
+            auto destination = test::upload(Picture(source.width, source.height, Rgba{-1, -1, -1, -1}));
             Function derivative(test::shared_env().queue, "kernel_derivative_edges", true);
             derivative.execute([&](CommandEncoder& encoder) {
                 encoder.set_texture(input, 0);
                 encoder.set_texture(destination, 1);
                 encoder.set_float(radius, 2);
                 encoder.set_float(strength, 3);
-                return texture_size(destination);
+                CommandEncoder::Size extent = texture_size(destination);
+                extent.width = (extent.width + run - 1) / run;
+                return extent;
             });
             const Picture expected = derivative_reference(source, radius, strength);
             const Picture out = test::download(destination);
