@@ -143,6 +143,8 @@ private:
 std::string pass_name(const processor::Film& film, const Kernel* k) {
     std::string name = film.get_base()->kernel_name(k);
     if (name == "halation") return "halation: layer";
+    if (name == "bloom") return "bloom: glow blend";
+    if (name == "halation-bloom mixer") return "mixer: join";
     if (name == "film print") return "film print (LUT rebuilt, pass)";
     if (!name.empty()) return name;
     name = film.get_post()->kernel_name(k);
