@@ -17,6 +17,13 @@ public:
 
     // The kernel that a mode runs; throws std::out_of_range outside 0..3.
     static const std::string& kernel_name(int mode);
+
+    // The bilinear and box-average kernels run one work item per run of texels of a row, which
+    // share the source texels they read.
+    void process() override;
+
+private:
+    int mode_;
 };
 
 } // namespace quenatix

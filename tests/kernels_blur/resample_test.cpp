@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "gpu/resample.h"
 #include "reference.h"
@@ -13,8 +14,6 @@ using test::Picture;
 
 TEST(ResampleKernel, EveryInterpolationMatchesItsReference) {
     const auto& env = test::shared_env();
-    const Picture src = test::noise_picture(97, 61, 11);
-    const auto source = test::upload(src);
     using Sample = std::function<float(const Picture&, float, float, int)>;
     struct Mode {
         int mode;
@@ -28,17 +27,33 @@ TEST(ResampleKernel, EveryInterpolationMatchesItsReference) {
     struct Size {
         int w, h;
     };
-    // equal (no shortcut: still interpolated), smaller, larger, one texel wide
-    const Size sizes[] = {{97, 61}, {53, 41}, {151, 89}, {1, 17}};
+    // equal (no shortcut: still interpolated), smaller, larger, one texel wide; the second source is
+    // wider than a work group of 128 texels, so that the bilinear and box-average launches are
+    // narrower than the destination and run in runs of texels (neighbours sharing their reads). Its
+    // sizes keep every box centre clear of a texel boundary (x - 0.1 never lands on a whole number,
+    // where float rounding alone could pick the neighbouring box).
+    struct Source {
+        Size size;
+        std::vector<Size> destinations;
+    };
+    const Source sources[] = {{{97, 61}, {{97, 61}, {53, 41}, {151, 89}, {1, 17}}},
+                              {{283, 41}, {{283, 41}, {139, 29}, {567, 23}, {200, 41}}}};
+    for (const Source& from : sources) {
+    const Picture src = test::noise_picture(from.size.w, from.size.h, 11);
+    const auto source = test::upload(src);
     for (const Mode& m : modes)
-        for (const Size& s : sizes) {
-            SCOPED_TRACE(::testing::Message() << ResampleKernel::kernel_name(m.mode) << " " << s.w << "x" << s.h);
+        for (const Size& s : from.destinations) {
+            SCOPED_TRACE(::testing::Message() << ResampleKernel::kernel_name(m.mode) << " " << from.size.w << "x"
+                                              << from.size.h << " to " << s.w << "x" << s.h);
             const auto destination = test::upload(Picture(s.w, s.h, -1.0f));
             ResampleKernel(env.queue, source, destination, m.mode, true).process();
             const Picture out = test::download(destination);
             const Picture expected = test::resample(src, s.w, s.h, m.sample);
-            for (int c = 0; c < 4; ++c) EXPECT_LE(test::max_difference(out, expected, c), m.tolerance) << "channel " << c;
+            // Coordinates in the hundreds keep fewer bits of their fraction.
+            const float tolerance = from.size.w > 128 ? 3.0f * m.tolerance : m.tolerance;
+            for (int c = 0; c < 4; ++c) EXPECT_LE(test::max_difference(out, expected, c), tolerance) << "channel " << c;
         }
+    }
 }
 
 TEST(ResampleKernel, BilinearAtEqualSizeMovesContentATenthOfATexel) {

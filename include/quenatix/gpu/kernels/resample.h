@@ -146,11 +146,10 @@ static inline QNTX_BilinearRun bilinear_run(void) {
     return r;
 }
 
-static inline float4 run_sampled_color(__read_only image2d_t source, int2 destination_size, int2 gid,
-                                       QNTX_BilinearRun* run) {
-    if (same_size(source, destination_size)) return read_imagef(source, nearest_sampler, gid);
-    float2 c = resample_coords(source, destination_size, gid);
-    float x = c.x - QNTX_TEXEL_SHIFT, y = c.y - QNTX_TEXEL_SHIFT;
+// tex2D_bilinear for points visited left to right along a row, the four texels kept between calls.
+static inline float4 run_tex2D_bilinear(__read_only image2d_t source, float x, float y, QNTX_BilinearRun* run) {
+    x -= QNTX_TEXEL_SHIFT;
+    y -= QNTX_TEXEL_SHIFT;
     float fx = floor(x), fy = floor(y);
     float px = x - fx, py = y - fy;
     int u = (int)fx, v = (int)fy;
@@ -168,6 +167,13 @@ static inline float4 run_sampled_color(__read_only image2d_t source, int2 destin
         run->v = v;
     }
     return mix(mix(run->c00, run->c10, px), mix(run->c01, run->c11, px), py);
+}
+
+static inline float4 run_sampled_color(__read_only image2d_t source, int2 destination_size, int2 gid,
+                                       QNTX_BilinearRun* run) {
+    if (same_size(source, destination_size)) return read_imagef(source, nearest_sampler, gid);
+    float2 c = resample_coords(source, destination_size, gid);
+    return run_tex2D_bilinear(source, c.x, c.y, run);
 }
 
 static inline float4 bicubic_sampled_color(__read_only image2d_t source, int2 destination_size, int2 gid) {
