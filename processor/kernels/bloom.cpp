@@ -114,19 +114,11 @@ const std::shared_ptr<TextureHolder>& FilmBloomKernel::get_overscan_mask() const
 void FilmBloomKernel::set_stage_observer(StageObserver observer) { observer_ = std::move(observer); }
 
 TextureDesc FilmBloomKernel::get_work_size() const {
-    const std::shared_ptr<TextureHolder>& source = get_source();
-    if (!source) {
-        TextureDesc empty;
-        empty.width = 0;
-        empty.height = 0;
-        return empty;
-    }
-    TextureDesc desc = source->get_desc();
-    const WorkSize size =
-        bloom::work_size(desc.width, desc.height, options_.bloom_options.basic_size, get_viewport().get());
-    desc.width = size.width;
-    desc.height = size.height;
-    desc.mem_flags = MemFlags::host_no_access;
+    const float basic_size = options_.bloom_options.basic_size;
+    const Viewport* viewport = get_viewport().get();
+    TextureDesc desc = work_description(get_source(), [&](std::uint64_t width, std::uint64_t height) {
+        return bloom::work_size(width, height, basic_size, viewport);
+    });
     desc.label = "bloom work";
     return desc;
 }
@@ -199,13 +191,7 @@ void FilmBloomKernel::process() {
     FastBlur(queue, resampled_, diffusion_, bloom::diffusion_radius(o), wait, library).process();
     notify(Stage::diffused);
 
-    if (!overscan_mask_) {
-        // Ignored by the blend pass (not larger than 1 x 1); it only fills the argument.
-        TextureDesc desc = source->get_desc();
-        desc.width = 1;
-        desc.height = 1;
-        overscan_mask_ = TextureHolder::Make(queue, desc);
-    }
+    make_overscan_stand_in(overscan_mask_, queue, *source);
     blender_->process_textures(diffusion_, destination_);
 
     release_textures();

@@ -12,7 +12,7 @@
 #include "overscan/overscan_mask.h"
 #include "processor/kernels/bloom_emitter.h"
 #include "processor/kernels/state_kernel.h"
-#include "processor/kernels/work_size.h"
+#include "processor/kernels/reduced_copy.h"
 #include "state/state.h"
 
 namespace quenatix {

@@ -167,19 +167,10 @@ const std::shared_ptr<TextureHolder>& HalationKernel::get_overscan_mask() const 
 void HalationKernel::set_stage_observer(StageObserver observer) { observer_ = std::move(observer); }
 
 TextureDesc HalationKernel::get_work_size() const {
-    const std::shared_ptr<TextureHolder>& source = get_source();
-    if (!source) {
-        TextureDesc empty;
-        empty.width = 0;
-        empty.height = 0;
-        return empty;
-    }
-    TextureDesc desc = source->get_desc();
-    const halation::WorkSize size =
-        halation::work_size(desc.width, desc.height, options_.halation_options.basic_size);
-    desc.width = size.width;
-    desc.height = size.height;
-    desc.mem_flags = MemFlags::host_no_access;
+    const float basic_size = options_.halation_options.basic_size;
+    TextureDesc desc = work_description(get_source(), [basic_size](std::uint64_t width, std::uint64_t height) {
+        return halation::work_size(width, height, basic_size);
+    });
     desc.pixel_format = TextureDesc::rgba16float;
     return desc;
 }
@@ -276,13 +267,7 @@ void HalationKernel::process() {
     blend_kernel_->process_textures(source, resampled_);
     notify(Stage::re_smoothed);
 
-    if (!overscan_mask_) {
-        // Ignored by the layer pass (not larger than 1 x 1); it only fills the argument.
-        TextureDesc desc = source->get_desc();
-        desc.width = 1;
-        desc.height = 1;
-        overscan_mask_ = TextureHolder::Make(queue, desc);
-    }
+    make_overscan_stand_in(overscan_mask_, queue, *source);
     layer_kernel_->process_textures(source, destination_);
 
     release_textures();

@@ -13,7 +13,7 @@
 #include "gpu/resample.h"
 #include "overscan/overscan_mask.h"
 #include "processor/kernels/state_kernel.h"
-#include "processor/kernels/work_size.h"
+#include "processor/kernels/reduced_copy.h"
 #include "state/state.h"
 
 namespace quenatix {

@@ -34,6 +34,23 @@ Arguments arguments(const states::Vignette& o, const Viewport* viewport, int sou
     return a;
 }
 
+void bind(CommandEncoder& encoder, const Arguments& a) {
+    using Pair = CommandEncoder::float_vector<2>;
+    encoder.set_float_vector(Pair{a.center[0], a.center[1]}, 2);
+    encoder.set_float(a.start, 3);
+    encoder.set_float(a.end, 4);
+    encoder.set_float(a.exposure, 5);
+    encoder.set_float(a.ratio, 6);
+    encoder.set_float(a.opacity, 7);
+    encoder.set_int(static_cast<std::int32_t>(a.gate_height), 8);
+    encoder.set_int(static_cast<std::int32_t>(a.gate_offset_y), 9);
+    encoder.set_int(static_cast<std::int32_t>(a.gate_border_y), 10);
+    encoder.set_int(static_cast<std::int32_t>(a.gate_left), 11);
+    encoder.set_int(static_cast<std::int32_t>(a.gate_right), 12);
+    encoder.set_float_vector(Pair{a.roi_min[0], a.roi_min[1]}, 13);
+    encoder.set_float_vector(Pair{a.roi_max[0], a.roi_max[1]}, 14);
+}
+
 } // namespace vignette
 
 VignetteKernel::VignetteKernel(const void* command_queue, const State& state,
@@ -49,21 +66,7 @@ VignetteKernel::~VignetteKernel() = default;
 void VignetteKernel::setup(CommandEncoder& encoder) {
     const std::shared_ptr<TextureHolder>& source = get_source();
     const int width = source ? static_cast<int>(source->get_width()) : 0;
-    const vignette::Arguments a = vignette::arguments(options_.vignette_options, get_viewport().get(), width);
-    using Pair = CommandEncoder::float_vector<2>;
-    encoder.set_float_vector(Pair{a.center[0], a.center[1]}, 2);
-    encoder.set_float(a.start, 3);
-    encoder.set_float(a.end, 4);
-    encoder.set_float(a.exposure, 5);
-    encoder.set_float(a.ratio, 6);
-    encoder.set_float(a.opacity, 7);
-    encoder.set_int(static_cast<std::int32_t>(a.gate_height), 8);
-    encoder.set_int(static_cast<std::int32_t>(a.gate_offset_y), 9);
-    encoder.set_int(static_cast<std::int32_t>(a.gate_border_y), 10);
-    encoder.set_int(static_cast<std::int32_t>(a.gate_left), 11);
-    encoder.set_int(static_cast<std::int32_t>(a.gate_right), 12);
-    encoder.set_float_vector(Pair{a.roi_min[0], a.roi_min[1]}, 13);
-    encoder.set_float_vector(Pair{a.roi_max[0], a.roi_max[1]}, 14);
+    vignette::bind(encoder, vignette::arguments(options_.vignette_options, get_viewport().get(), width));
 }
 
 } // namespace quenatix

@@ -36,6 +36,9 @@ struct Arguments {
 // right edge.
 Arguments arguments(const states::Vignette& options, const Viewport* viewport, int source_width);
 
+// Binds arguments 2 to 14 of "kernel_vignette".
+void bind(CommandEncoder& encoder, const Arguments& arguments);
+
 } // namespace vignette
 
 class VignetteKernel : public Kernel, public OverscanMask, public StateOptions {

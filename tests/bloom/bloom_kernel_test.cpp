@@ -17,7 +17,7 @@
 namespace quenatix {
 namespace {
 
-using test::expect_close;
+using test::expect_pictures_close;
 using test::Picture;
 using test::Rgba;
 using Stage = FilmBloomKernel::Stage;
@@ -165,7 +165,7 @@ TEST(FilmBloomInverseMask, NegativeOfThePictureThenBlurred) {
         mask.process_textures(test::upload(source), destination);
         const Picture negative = negative_reference(source);
         const Picture expected = radius == 0.0f ? negative : test::fast_blurred(negative, radius, TextureDesc::rgba32float);
-        expect_close(test::download(destination), expected, 1e-6f, "inverse mask");
+        expect_pictures_close(test::download(destination), expected, 1e-6f, "inverse mask");
     }
 }
 
@@ -203,24 +203,24 @@ TEST(FilmBloomEmitter, EveryPassMatchesItsCpuSteps) {
         const auto& o = c.options;
 
         const Picture thresholded = d.light.at(EStage::thresholded);
-        expect_close(thresholded, test::round_to_half(threshold_reference(source, o.threshold, o.falloff)), 1e-6f,
+        expect_pictures_close(thresholded, test::round_to_half(threshold_reference(source, o.threshold, o.falloff)), 1e-6f,
                      "threshold pass");
         // The negative is made from the thresholded light, in a texture like the source.
         const Picture negative = negative_reference(thresholded);
         const Picture inverse = d.inverse.at(EStage::inverse_mask);
-        expect_close(inverse,
+        expect_pictures_close(inverse,
                      o.inverse_radius == 0.0f ? negative
                                               : test::fast_blurred(negative, o.inverse_radius, TextureDesc::rgba32float),
                      1e-5f, "negative");
         EXPECT_EQ(emitter.get_inverse_texture()->get_pixel_format(), TextureDesc::rgba32float);
 
         const Picture softened = d.light.at(EStage::softened);
-        expect_close(softened,
+        expect_pictures_close(softened,
                      o.radius == 0.0f ? thresholded : test::fast_blurred(thresholded, o.radius, TextureDesc::rgba16float),
                      1e-5f, "soften");
         const Picture brightened = d.light.at(EStage::brightened);
-        expect_close(brightened, brightness_reference(softened, o.brightness), 1e-3f, "brightness pass");
-        expect_close(d.light.at(EStage::weakened), weaken_reference(brightened, inverse), 1e-3f, "inverse blend");
+        expect_pictures_close(brightened, brightness_reference(softened, o.brightness), 1e-3f, "brightness pass");
+        expect_pictures_close(d.light.at(EStage::weakened), weaken_reference(brightened, inverse), 1e-3f, "inverse blend");
     }
 }
 
@@ -284,7 +284,7 @@ TEST(FilmBloomKernel, EveryPassMatchesItsCpuStepsOnTheReducedPath) {
     const Dump& resampled = r.stages.at(Stage::resampled);
     ASSERT_EQ(resampled.resampled.width, WW);
     ASSERT_EQ(resampled.resampled.height, WH);
-    expect_close(resampled.resampled, box_resample(source, WW, WH), 1e-6f, "box average");
+    expect_pictures_close(resampled.resampled, box_resample(source, WW, WH), 1e-6f, "box average");
 
     // The edge detector with the record's four values (its own passes are tested with the library).
     const Picture& edge = r.stages.at(Stage::edges).edge;
@@ -296,29 +296,29 @@ TEST(FilmBloomKernel, EveryPassMatchesItsCpuStepsOnTheReducedPath) {
         options.radius = 4.0f;
         options.strength = 2.0f;
         EdgesDetector(test::shared_env().queue, options, test::upload(resampled.resampled), edges, true).process();
-        expect_close(edge, test::download(edges), 1e-6f, "edges");
+        expect_pictures_close(edge, test::download(edges), 1e-6f, "edges");
     }
 
     // The emitter with threshold 0.6, radius 8.4, brightness 0.55, inverse radius 268.8, falloff 0.3.
     const Picture thresholded = r.stages.at(Stage::thresholded).emission;
-    expect_close(thresholded, test::round_to_half(threshold_reference(resampled.resampled, 0.6f, 0.3f)), 1e-6f,
+    expect_pictures_close(thresholded, test::round_to_half(threshold_reference(resampled.resampled, 0.6f, 0.3f)), 1e-6f,
                  "threshold pass");
     const Picture inverse = r.stages.at(Stage::inverse_mask).inverse;
-    expect_close(inverse, test::fast_blurred(negative_reference(thresholded), 268.8f, TextureDesc::rgba32float), 1e-5f,
+    expect_pictures_close(inverse, test::fast_blurred(negative_reference(thresholded), 268.8f, TextureDesc::rgba32float), 1e-5f,
                  "negative");
     const Picture softened = r.stages.at(Stage::softened).emission;
-    expect_close(softened, test::fast_blurred(thresholded, 8.4f, TextureDesc::rgba16float), 1e-5f, "soften");
+    expect_pictures_close(softened, test::fast_blurred(thresholded, 8.4f, TextureDesc::rgba16float), 1e-5f, "soften");
     const Picture brightened = r.stages.at(Stage::brightened).emission;
-    expect_close(brightened, brightness_reference(softened, 0.55f), 1e-3f, "brightness pass");
+    expect_pictures_close(brightened, brightness_reference(softened, 0.55f), 1e-3f, "brightness pass");
     const Picture emission = r.stages.at(Stage::emission).emission;
-    expect_close(emission, weaken_reference(brightened, inverse), 1e-3f, "inverse blend");
+    expect_pictures_close(emission, weaken_reference(brightened, inverse), 1e-3f, "inverse blend");
 
     const Picture masked = r.stages.at(Stage::masked).resampled;
-    expect_close(masked, edge_mask_reference(emission, edge), 1e-6f, "glow mask");
+    expect_pictures_close(masked, edge_mask_reference(emission, edge), 1e-6f, "glow mask");
     const Picture diffused = r.stages.at(Stage::diffused).diffusion;
-    expect_close(diffused, test::fast_blurred(masked, 25.2f, TextureDesc::rgba16float), 1e-5f, "diffusion");
+    expect_pictures_close(diffused, test::fast_blurred(masked, 25.2f, TextureDesc::rgba16float), 1e-5f, "diffusion");
 
-    expect_close(r.output, glow_blend_reference(source, diffused, emission, o), 2e-5f, "glow blend");
+    expect_pictures_close(r.output, glow_blend_reference(source, diffused, emission, o), 2e-5f, "glow blend");
 }
 
 TEST(FilmBloomKernel, GlowBlendMatchesAcrossSettings) {
@@ -345,7 +345,7 @@ TEST(FilmBloomKernel, GlowBlendMatchesAcrossSettings) {
         State state = small_state();
         c.apply(state.bloom_options);
         const Outcome r = run(state, source);
-        expect_close(r.output,
+        expect_pictures_close(r.output,
                      glow_blend_reference(source, r.stages.at(Stage::diffused).diffusion,
                                           r.stages.at(Stage::emission).emission, state.bloom_options),
                      2e-5f, c.what);
@@ -360,8 +360,8 @@ TEST(FilmBloomKernel, FramesBelowBasicSizeWorkAtTheirOwnSize) {
     const Dump& d = r.stages.at(Stage::resampled);
     EXPECT_EQ(d.resampled.width, W);
     EXPECT_EQ(d.resampled.height, H);
-    expect_close(d.resampled, box_resample(source, W, H), 1e-6f, "box average at equal size");
-    expect_close(r.output,
+    expect_pictures_close(d.resampled, box_resample(source, W, H), 1e-6f, "box average at equal size");
+    expect_pictures_close(r.output,
                  glow_blend_reference(source, r.stages.at(Stage::diffused).diffusion,
                                       r.stages.at(Stage::emission).emission, state.bloom_options),
                  2e-5f, "glow blend at equal size");
@@ -416,7 +416,7 @@ TEST(FilmBloomKernel, MaskViewShowsTheGlowAloneAndSaturationZeroMakesItGrey) {
     Picture expected = view;
     for (std::size_t i = 0; i < expected.pixels.size(); ++i)
         expected.pixels[i] = i % 4 == 3 ? source.pixels[i] : std::clamp(normal.pixels[i] - source.pixels[i], 0.0f, 1.0f);
-    expect_close(view, expected, 1e-6f, "mask view");
+    expect_pictures_close(view, expected, 1e-6f, "mask view");
 
     state.bloom_options.saturation.value = 0;
     const Picture grey = run_output(state, source);
@@ -485,7 +485,7 @@ TEST(FilmBloomKernel, TheDestinationGivenAtConstructionIsWritten) {
     FilmBloomKernel kernel(test::shared_env().queue, small_state(), test::upload(source), destination, true);
     EXPECT_EQ(kernel.get_destination(), destination);
     kernel.process();
-    expect_close(test::download(destination), run_output(small_state(), source), 0.0f, "constructor destination");
+    expect_pictures_close(test::download(destination), run_output(small_state(), source), 0.0f, "constructor destination");
 }
 
 TEST(FilmBloomKernel, WithoutASourceItThrowsAndWritesNothing) {
@@ -537,7 +537,7 @@ TEST(FilmBloomKernel, ThinFramesStillGetAWorkPixel) {
     EXPECT_EQ(r.stages.at(Stage::resampled).resampled.width, 1);
     EXPECT_EQ(r.stages.at(Stage::resampled).resampled.height, 20);
     for (float v : r.output.pixels) ASSERT_TRUE(std::isfinite(v));
-    expect_close(r.output,
+    expect_pictures_close(r.output,
                  glow_blend_reference(source, r.stages.at(Stage::diffused).diffusion,
                                       r.stages.at(Stage::emission).emission, state.bloom_options),
                  2e-5f, "thin frame");
@@ -552,7 +552,7 @@ TEST(FilmBloomKernel, ColoursBelowBlackStayFinite) {
     state.bloom_options.lights_mask_level.value = 100;
     const Outcome r = run(state, source);
     for (float v : r.output.pixels) ASSERT_TRUE(std::isfinite(v));
-    expect_close(r.output,
+    expect_pictures_close(r.output,
                  glow_blend_reference(source, r.stages.at(Stage::diffused).diffusion,
                                       r.stages.at(Stage::emission).emission, state.bloom_options),
                  2e-5f, "below black");

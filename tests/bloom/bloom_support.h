@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the bloom, mixer and vignette tests: the comparison of pictures, the fixture, and
-// the library fast blur run on a host picture.
+// Shared pieces of the bloom, mixer and vignette tests: the fixture and the library fast blur run on a
+// host picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,23 +12,6 @@
 #include "kernels_morph/reference.h"
 
 namespace quenatix::test {
-
-// Relative difference with an absolute floor of 1 (half-float work textures round to about 5e-4).
-inline void expect_close(const Picture& out, const Picture& expected, float tolerance, const std::string& what) {
-    ASSERT_EQ(out.width, expected.width) << what;
-    ASSERT_EQ(out.height, expected.height) << what;
-    float worst = 0.0f;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < out.pixels.size(); ++i) {
-        const float d = std::fabs(out.pixels[i] - expected.pixels[i]) / std::max(1.0f, std::fabs(expected.pixels[i]));
-        if (!(d <= worst)) {
-            worst = d;
-            at = i;
-        }
-    }
-    EXPECT_LE(worst, tolerance) << what << ": pixel (" << (at / 4) % out.width << ", " << (at / 4) / out.width
-                                << ") channel " << at % 4 << ": " << out.pixels[at] << " vs " << expected.pixels[at];
-}
 
 // A bright disc (above 1 at its centre) on a dark, slightly noisy ground with a mid-grey patch below
 // the default threshold; alpha falls off to the right.

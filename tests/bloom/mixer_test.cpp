@@ -15,7 +15,7 @@
 namespace quenatix {
 namespace {
 
-using test::expect_close;
+using test::expect_pictures_close;
 using test::Picture;
 using test::Rgba;
 
@@ -82,7 +82,7 @@ TEST(HalationBloomMixerPass, TruthTableOnFixedLayers) {
             return texture_size(destination);
         };
         pass.process();
-        expect_close(test::download(destination), table_reference(in, h, b, f), 0.0f, describe(f));
+        expect_pictures_close(test::download(destination), table_reference(in, h, b, f), 0.0f, describe(f));
     }
 }
 
@@ -147,9 +147,9 @@ TEST(HalationBloomMixer, JoinsTheLayersOfItsInnerKernels) {
         });
         auto destination = test::upload(Picture(W, H, Rgba{-9, -9, -9, -9}));
         mixer.process_textures(test::upload(source), destination);
-        if (f.halation) expect_close(h, halation_alone, 0.0f, "halation layer");
-        if (f.bloom) expect_close(b, bloom_alone, 0.0f, "bloom layer");
-        expect_close(test::download(destination), table_reference(source, h, b, f), 1e-6f, "joined");
+        if (f.halation) expect_pictures_close(h, halation_alone, 0.0f, "halation layer");
+        if (f.bloom) expect_pictures_close(b, bloom_alone, 0.0f, "bloom layer");
+        expect_pictures_close(test::download(destination), table_reference(source, h, b, f), 1e-6f, "joined");
     }
 }
 
@@ -182,7 +182,7 @@ TEST(HalationBloomMixer, ViewportAndOverscanMaskReachBothInnerKernels) {
     // A zero mask holds both glows back: the output is the source (as the half-float layer holds it).
     Picture expected = test::round_to_half(source);
     for (std::size_t i = 3; i < expected.pixels.size(); i += 4) expected.pixels[i] = source.pixels[i];
-    expect_close(test::download(destination), expected, 0.0f, "zero overscan mask");
+    expect_pictures_close(test::download(destination), expected, 0.0f, "zero overscan mask");
 }
 
 // Every call makes new inner kernels and layers; none of them may outlive it, whether it ends

@@ -13,7 +13,7 @@
 namespace quenatix {
 namespace {
 
-using test::expect_close;
+using test::expect_pictures_close;
 using test::Picture;
 using test::Rgba;
 
@@ -96,7 +96,7 @@ TEST(VignetteKernel, MatchesTheCpuFalloffAcrossSettings) {
         State state;
         c.apply(state.vignette_options);
         const vignette::Arguments a = vignette::arguments(state.vignette_options, nullptr, 48);
-        expect_close(run_vignette(state, source), vignette_reference(source, a), 2e-5f, c.what);
+        expect_pictures_close(run_vignette(state, source), vignette_reference(source, a), 2e-5f, c.what);
     }
 }
 
@@ -125,7 +125,7 @@ TEST(VignetteKernel, RegionOfInterestFromTheViewport) {
     viewport->extent = {0.5f, 0.6f};
     const vignette::Arguments a = vignette::arguments(state.vignette_options, viewport.get(), 31);
     const Picture out = run_vignette(state, source, viewport);
-    expect_close(out, vignette_reference(source, a), 2e-5f, "region of interest");
+    expect_pictures_close(out, vignette_reference(source, a), 2e-5f, "region of interest");
     EXPECT_NE(out.pixels, run_vignette(state, source).pixels);
 }
 
@@ -174,24 +174,11 @@ TEST(VignetteKernel, FilmGateShiftMovesTheCentre) {
     auto destination = test::upload(Picture(27, 33, Rgba{0, 0, 0, 0}));
     Kernel pass(test::shared_env().queue, "kernel_vignette", test::upload(source), destination, true);
     pass.encoder_hook = [&](CommandEncoder& e) {
-        using Pair = CommandEncoder::float_vector<2>;
-        e.set_float_vector(Pair{a.center[0], a.center[1]}, 2);
-        e.set_float(a.start, 3);
-        e.set_float(a.end, 4);
-        e.set_float(a.exposure, 5);
-        e.set_float(a.ratio, 6);
-        e.set_float(a.opacity, 7);
-        e.set_int(std::int32_t{a.gate_height}, 8);
-        e.set_int(std::int32_t{a.gate_offset_y}, 9);
-        e.set_int(std::int32_t{a.gate_border_y}, 10);
-        e.set_int(std::int32_t{a.gate_left}, 11);
-        e.set_int(std::int32_t{a.gate_right}, 12);
-        e.set_float_vector(Pair{a.roi_min[0], a.roi_min[1]}, 13);
-        e.set_float_vector(Pair{a.roi_max[0], a.roi_max[1]}, 14);
+        vignette::bind(e, a);
         return texture_size(destination);
     };
     pass.process();
-    expect_close(test::download(destination), vignette_reference(source, a), 2e-5f, "gate shift");
+    expect_pictures_close(test::download(destination), vignette_reference(source, a), 2e-5f, "gate shift");
 }
 
 TEST(VignetteKernel, ThinFramesStayFinite) {
@@ -202,7 +189,7 @@ TEST(VignetteKernel, ThinFramesStayFinite) {
         const Picture out = run_vignette(state, source);
         for (float v : out.pixels) ASSERT_TRUE(std::isfinite(v));
         const vignette::Arguments a = vignette::arguments(state.vignette_options, nullptr, size.first);
-        expect_close(out, vignette_reference(source, a), 2e-5f, std::to_string(size.first) + "x" +
+        expect_pictures_close(out, vignette_reference(source, a), 2e-5f, std::to_string(size.first) + "x" +
                                                                    std::to_string(size.second));
     }
 }

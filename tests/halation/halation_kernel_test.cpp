@@ -18,6 +18,7 @@
 namespace quenatix {
 namespace {
 
+using test::expect_pictures_close;
 using test::Picture;
 using test::Rgba;
 using Stage = HalationKernel::Stage;
@@ -231,23 +232,6 @@ Picture layer_reference(const Picture& in_picture, const Dump& work, const State
     return out;
 }
 
-// Half-float work textures: relative tolerance with an absolute floor.
-void expect_close(const Picture& out, const Picture& expected, float tolerance, const std::string& what) {
-    ASSERT_EQ(out.width, expected.width) << what;
-    ASSERT_EQ(out.height, expected.height) << what;
-    float worst = 0.0f;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < out.pixels.size(); ++i) {
-        const float d = std::fabs(out.pixels[i] - expected.pixels[i]) / std::max(1.0f, std::fabs(expected.pixels[i]));
-        if (!(d <= worst)) {
-            worst = d;
-            at = i;
-        }
-    }
-    EXPECT_LE(worst, tolerance) << what << ": pixel (" << (at / 4) % out.width << ", " << (at / 4) / out.width
-                                << ") channel " << at % 4 << ": " << out.pixels[at] << " vs " << expected.pixels[at];
-}
-
 Picture channel_diff(const Picture& a, const Picture& b) {
     Picture d = a;
     for (std::size_t i = 0; i < d.pixels.size(); ++i) d.pixels[i] = a.pixels[i] - b.pixels[i];
@@ -271,44 +255,44 @@ TEST(HalationKernel, EveryPassMatchesItsCpuStepsOnTheReducedPath) {
     const Dump& resampled = r.stages.at(Stage::resampled);
     ASSERT_EQ(resampled.resampled.width, 63);
     ASSERT_EQ(resampled.resampled.height, 40);
-    expect_close(resampled.resampled, resample_reference(source, 63, 40), 1e-3f, "resample");
+    expect_pictures_close(resampled.resampled, resample_reference(source, 63, 40), 1e-3f, "resample");
 
     const Picture eroded = morph_reference(resampled.resampled, 1, false);
-    expect_close(r.stages.at(Stage::eroded).halation, eroded, 1e-6f, "erode");
+    expect_pictures_close(r.stages.at(Stage::eroded).halation, eroded, 1e-6f, "erode");
 
     const Picture smoothed = blend_reference(resampled.resampled, eroded, 63, 40, S);
-    expect_close(r.stages.at(Stage::smoothed).resampled, smoothed, 1e-3f, "first blend");
+    expect_pictures_close(r.stages.at(Stage::smoothed).resampled, smoothed, 1e-3f, "first blend");
 
     const Picture mask = mask_reference(source, 63, 40, low, high);
-    expect_close(r.stages.at(Stage::mask).mask, mask, 1e-3f, "mask pass");
+    expect_pictures_close(r.stages.at(Stage::mask).mask, mask, 1e-3f, "mask pass");
 
     const Picture widened = morph_reference(r.stages.at(Stage::mask).mask, halation::dilation_size(high), true);
-    expect_close(r.stages.at(Stage::widened).mask, widened, 1e-6f, "dilation");
+    expect_pictures_close(r.stages.at(Stage::widened).mask, widened, 1e-6f, "dilation");
 
     // Work height 40 = basic_size: f = 1; smoothness 0.6 widens the local term by 1.2.
     const float red = 2.4f * 1.2f + 0.225f * 0.7734f, green = red * 0.5f;
     const float slope_r = 6.35f * (p + 1.0f), slope_g = 4.35f * (p + 1.0f);
-    expect_close(r.stages.at(Stage::mask_blurred).mask, blur_reference(widened, red, green, slope_r, slope_g), 2e-3f,
+    expect_pictures_close(r.stages.at(Stage::mask_blurred).mask, blur_reference(widened, red, green, slope_r, slope_g), 2e-3f,
                  "mask blur");
 
     const Picture& before_contrast = r.stages.at(Stage::mask_blurred).resampled;
-    expect_close(before_contrast, r.stages.at(Stage::smoothed).resampled, 0.0f, "resampled kept by the mask passes");
+    expect_pictures_close(before_contrast, r.stages.at(Stage::smoothed).resampled, 0.0f, "resampled kept by the mask passes");
     const Picture contrast = contrast_reference(before_contrast, low);
-    expect_close(r.stages.at(Stage::contrast).halation, contrast, 1e-3f, "contrast pass");
+    expect_pictures_close(r.stages.at(Stage::contrast).halation, contrast, 1e-3f, "contrast pass");
 
     const Picture blurred = blur_reference(r.stages.at(Stage::contrast).halation, red, green, slope_r, slope_g);
-    expect_close(r.stages.at(Stage::blurred).halation, blurred, 2e-3f, "first blur");
+    expect_pictures_close(r.stages.at(Stage::blurred).halation, blurred, 2e-3f, "first blur");
     const Picture second = blur_reference(r.stages.at(Stage::blurred).halation, red * (p + 1.0f), green * (p + 1.0f),
                                           3.35f, 2.35f);
-    expect_close(r.stages.at(Stage::second_blur).halation, second, 2e-3f, "second blur");
+    expect_pictures_close(r.stages.at(Stage::second_blur).halation, second, 2e-3f, "second blur");
 
     const Picture re_eroded = morph_reference(r.stages.at(Stage::second_blur).resampled, 1, false);
-    expect_close(r.stages.at(Stage::re_eroded).resampled, re_eroded, 1e-6f, "second erode");
-    expect_close(r.stages.at(Stage::re_smoothed).resampled, blend_reference(source, re_eroded, 63, 40, S), 1e-3f,
+    expect_pictures_close(r.stages.at(Stage::re_eroded).resampled, re_eroded, 1e-6f, "second erode");
+    expect_pictures_close(r.stages.at(Stage::re_smoothed).resampled, blend_reference(source, re_eroded, 63, 40, S), 1e-3f,
                  "second blend");
 
     const Dump& last = r.stages.at(Stage::re_smoothed);
-    expect_close(r.output, layer_reference(source, last, state), 2e-5f, "layer pass");
+    expect_pictures_close(r.output, layer_reference(source, last, state), 2e-5f, "layer pass");
 }
 
 TEST(HalationKernel, LayerPassMatchesAcrossSettings) {
@@ -333,7 +317,7 @@ TEST(HalationKernel, LayerPassMatchesAcrossSettings) {
         State state = small_state();
         c.apply(state.halation_options);
         const Outcome r = run(state, source);
-        expect_close(r.output, layer_reference(source, r.stages.at(Stage::re_smoothed), state), 2e-5f, c.what);
+        expect_pictures_close(r.output, layer_reference(source, r.stages.at(Stage::re_smoothed), state), 2e-5f, c.what);
     }
 }
 
@@ -345,8 +329,8 @@ TEST(HalationKernel, FullSizeFramesBelowBasicSizeSkipTheReduction) {
     const Dump& d = r.stages.at(Stage::resampled);
     EXPECT_EQ(d.resampled.width, W);
     EXPECT_EQ(d.resampled.height, H);
-    expect_close(d.resampled, resample_reference(source, W, H), 1e-3f, "resample at equal size");
-    expect_close(r.output, layer_reference(source, r.stages.at(Stage::re_smoothed), state), 2e-5f, "layer");
+    expect_pictures_close(d.resampled, resample_reference(source, W, H), 1e-3f, "resample at equal size");
+    expect_pictures_close(r.output, layer_reference(source, r.stages.at(Stage::re_smoothed), state), 2e-5f, "layer");
 }
 
 // --- the look -----------------------------------------------------------------------------------
@@ -421,7 +405,7 @@ TEST(HalationKernel, MaskViewShowsTheAddedGlowAlone) {
     Picture expected = channel_diff(normal, source);
     for (std::size_t i = 0; i < expected.pixels.size(); ++i)
         expected.pixels[i] = i % 4 == 3 ? source.pixels[i] : std::clamp(expected.pixels[i], 0.0f, 1.0f);
-    expect_close(view, expected, 1e-6f, "mask view");
+    expect_pictures_close(view, expected, 1e-6f, "mask view");
     float glow = 0.0f;
     for (std::size_t i = 0; i < view.pixels.size(); i += 4) glow = std::max(glow, view.pixels[i]);
     EXPECT_GT(glow, 0.05f);
@@ -441,7 +425,7 @@ TEST(HalationKernel, OverscanMaskScalesTheGlowUnlessItIsALine) {
     Picture expected = source;
     for (std::size_t i = 0; i < expected.pixels.size(); ++i)
         if (i % 4 != 3) expected.pixels[i] += 0.5f * (plain.pixels[i] - source.pixels[i]);
-    expect_close(half, expected, 1e-5f, "half mask");
+    expect_pictures_close(half, expected, 1e-5f, "half mask");
 
     // A mask one pixel high or wide is ignored.
     for (const auto& size : {std::pair<int, int>{1, 9}, std::pair<int, int>{9, 1}}) {
@@ -515,7 +499,7 @@ TEST(HalationKernel, ThinFramesStillGetAWorkPixel) {
     EXPECT_EQ(r.stages.at(Stage::resampled).resampled.width, 1);
     EXPECT_EQ(r.stages.at(Stage::resampled).resampled.height, 20);
     for (float v : r.output.pixels) ASSERT_TRUE(std::isfinite(v));
-    expect_close(r.output, layer_reference(source, r.stages.at(Stage::re_smoothed), state), 2e-5f, "thin frame");
+    expect_pictures_close(r.output, layer_reference(source, r.stages.at(Stage::re_smoothed), state), 2e-5f, "thin frame");
 }
 
 TEST(HalationKernel, EqualOrCrossedExposureLevelsGiveAHardStepNotNaN) {
@@ -530,7 +514,7 @@ TEST(HalationKernel, EqualOrCrossedExposureLevelsGiveAHardStepNotNaN) {
         state.halation_options.exposure.low = {50.0f, 0.0f, 100.0f, c.low, c.low};
         state.halation_options.exposure.high = {50.0f, 0.0f, 100.0f, c.high, c.high};
         const Outcome r = run(state, source);
-        expect_close(r.stages.at(Stage::mask).mask, mask_reference(source, 63, 40, c.low, c.high), 1e-3f, c.what);
+        expect_pictures_close(r.stages.at(Stage::mask).mask, mask_reference(source, 63, 40, c.low, c.high), 1e-3f, c.what);
         for (float v : r.output.pixels) ASSERT_TRUE(std::isfinite(v)) << c.what;
     }
 }
@@ -549,7 +533,7 @@ TEST(HalationKernel, ColoursBelowBlackStayFinite) {
     state.halation_options.global_diffusion.value = 100;
     const Outcome r = run(state, source);
     for (float v : r.output.pixels) ASSERT_TRUE(std::isfinite(v));
-    expect_close(r.output, layer_reference(source, r.stages.at(Stage::re_smoothed), state), 2e-5f, "below black");
+    expect_pictures_close(r.output, layer_reference(source, r.stages.at(Stage::re_smoothed), state), 2e-5f, "below black");
 }
 
 TEST(HalationKernel, OptionsSetBetweenRunsTakeEffect) {

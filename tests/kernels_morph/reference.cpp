@@ -1,5 +1,7 @@
 #include "reference.h"
 
+#include <gtest/gtest.h>
+
 #include <opencv2/core.hpp>
 
 #include <algorithm>
@@ -296,6 +298,22 @@ Difference max_difference(const Picture& a, const Picture& b) {
         }
     }
     return d;
+}
+
+void expect_pictures_close(const Picture& out, const Picture& expected, float tolerance, const std::string& what) {
+    ASSERT_EQ(out.width, expected.width) << what;
+    ASSERT_EQ(out.height, expected.height) << what;
+    float worst = 0.0f;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+        const float d = std::fabs(out.pixels[i] - expected.pixels[i]) / std::max(1.0f, std::fabs(expected.pixels[i]));
+        if (!(d <= worst)) {
+            worst = d;
+            at = i;
+        }
+    }
+    EXPECT_LE(worst, tolerance) << what << ": pixel (" << (at / 4) % out.width << ", " << (at / 4) / out.width
+                                << ") channel " << at % 4 << ": " << out.pixels[at] << " vs " << expected.pixels[at];
 }
 
 } // namespace quenatix::test

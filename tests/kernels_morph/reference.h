@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gpu/texture.h"
@@ -61,5 +62,9 @@ struct Difference {
     std::size_t index = 0;
 };
 Difference max_difference(const Picture& a, const Picture& b);
+
+// Every value within `tolerance` of the expected one, relative to it with an absolute floor of 1 (so
+// half-float work textures, rounding to about 5e-4, pass at 1e-3); the worst one is reported.
+void expect_pictures_close(const Picture& out, const Picture& expected, float tolerance, const std::string& what);
 
 } // namespace quenatix::test

@@ -69,12 +69,10 @@ __kernel void kernel_glowBlender(__read_only image2d_t blured, __write_only imag
                                  __read_only image2d_t overscan_mask) {
     int2 size = (int2)(get_image_width(destination), get_image_height(destination));
     int items = (int)get_global_size(0);
-    int run = (size.x + items - 1) / items;
-    int2 first = (int2)((int)get_global_id(0) * run, (int)get_global_id(1));
-    if (first.y >= size.y) return;
+    int2 first;
+    int end = row_run_end(size, (size.x + items - 1) / items, &first);
     bool overscan = get_image_width(overscan_mask) > 1 && get_image_height(overscan_mask) > 1;
     QNTX_BilinearRun bl_run = bilinear_run(), m_run = bilinear_run();
-    int end = min(first.x + run, size.x);
     for (int2 gid = first; gid.x < end; ++gid.x) {
         float4 in = sampled_color(source, size, gid);
         float4 bl = run_sampled_color(blured, size, gid, &bl_run);

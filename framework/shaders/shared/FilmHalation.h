@@ -53,13 +53,11 @@ __kernel void kernel_halation_layer(__read_only image2d_t source, __write_only i
     (void)power;
     int2 size = (int2)(get_image_width(destination), get_image_height(destination));
     int items = (int)get_global_size(0);
-    int run = (size.x + items - 1) / items;
-    int2 first = (int2)((int)get_global_id(0) * run, (int)get_global_id(1));
-    if (first.y >= size.y) return;
+    int2 first;
+    int end = row_run_end(size, (size.x + items - 1) / items, &first);
     bool overscan = get_image_width(overscan_mask) > 1 && get_image_height(overscan_mask) > 1;
     float exponent = (1.87f - scattering / 1.8f) / 1.2f;
     QNTX_BilinearRun ir_run = bilinear_run(), hc_run = bilinear_run(), hm_run = bilinear_run();
-    int end = min(first.x + run, size.x);
     for (int2 gid = first; gid.x < end; ++gid.x) {
         float4 in = sampled_color(source, size, gid);
         float4 ir = run_sampled_color(resampled, size, gid, &ir_run);

@@ -146,6 +146,14 @@ static inline QNTX_BilinearRun bilinear_run(void) {
     return r;
 }
 
+// The texels first.x .. end - 1 of the row of a work item that writes runs of `run` texels; end is
+// first.x (nothing to write) when the item lies outside the destination.
+static inline int row_run_end(int2 size, int run, int2* first) {
+    *first = (int2)((int)get_global_id(0) * run, (int)get_global_id(1));
+    if (first->x >= size.x || first->y >= size.y) return first->x;
+    return min(first->x + run, size.x);
+}
+
 // tex2D_bilinear for points visited left to right along a row, the four texels kept between calls.
 static inline float4 run_tex2D_bilinear(__read_only image2d_t source, float x, float y, QNTX_BilinearRun* run) {
     x -= QNTX_TEXEL_SHIFT;

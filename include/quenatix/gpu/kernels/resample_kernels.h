@@ -9,18 +9,15 @@
 // they read, which are then read once; the results are those of one texel per work item.
 #define QNTX_RESAMPLE_RUN 16
 
-// The texels first.x .. end - 1 of the work item's row, or nothing when it lies outside.
-static inline int resample_run_end(int2 size, int2* first) {
-    int run = (int)get_global_size(0) < size.x ? QNTX_RESAMPLE_RUN : 1;
-    *first = (int2)((int)get_global_id(0) * run, (int)get_global_id(1));
-    if (first->x >= size.x || first->y >= size.y) return first->x;
-    return min(first->x + run, size.x);
+// Runs of QNTX_RESAMPLE_RUN texels when the launch is narrower than the destination, else one.
+static inline int resample_run(int2 size) {
+    return (int)get_global_size(0) < size.x ? QNTX_RESAMPLE_RUN : 1;
 }
 
 __kernel void kernel_bilinear(__read_only image2d_t source, __write_only image2d_t destination) {
     int2 size = (int2)(get_image_width(destination), get_image_height(destination));
     int2 first;
-    int end = resample_run_end(size, &first);
+    int end = row_run_end(size, resample_run(size), &first);
     QNTX_BilinearRun run = bilinear_run();
     for (int2 gid = first; gid.x < end; ++gid.x) {
         float2 c = resample_coords(source, size, gid);
@@ -75,7 +72,7 @@ static inline float4 run_tex2D_box_average(__read_only image2d_t source, float x
 __kernel void kernel_box_average(__read_only image2d_t source, __write_only image2d_t destination) {
     int2 size = (int2)(get_image_width(destination), get_image_height(destination));
     int2 first;
-    int end = resample_run_end(size, &first);
+    int end = row_run_end(size, resample_run(size), &first);
     QNTX_BoxRun run;
     run.u = INT_MIN;
     run.v = INT_MIN;

@@ -1,4 +1,4 @@
-#include "processor/kernels/work_size.h"
+#include "processor/kernels/reduced_copy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +14,15 @@ WorkSize scaled_work_size(std::uint64_t width, std::uint64_t height, float scale
     size.width = w >= 1.0f ? static_cast<std::uint64_t>(w) : 1u;
     size.height = h >= 1.0f ? static_cast<std::uint64_t>(h) : 1u;
     return size;
+}
+
+void make_overscan_stand_in(std::shared_ptr<TextureHolder>& mask, const void* command_queue,
+                            const TextureHolder& source) {
+    if (mask) return;
+    TextureDesc desc = source.get_desc();
+    desc.width = 1;
+    desc.height = 1;
+    mask = TextureHolder::Make(command_queue, desc);
 }
 
 } // namespace quenatix
