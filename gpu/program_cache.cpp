@@ -1,16 +1,18 @@
 #include "gpu/program_cache.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "gpu/base/hash.h"
 #include "gpu/base/log.h"
 #include "gpu/base/utils.h"
+#include "gpu/binary_cache_folder.h"
 #include "gpu/kernel_source.h"
+#include "gpu/opencl/binary_check.h"
 #include "ofx/library_path.h"
 
 namespace quenatix {
@@ -40,39 +42,6 @@ std::string device_text(cl_device_id device, cl_device_info what) {
     if (clGetDeviceInfo(device, what, size, text.data(), nullptr) != CL_SUCCESS) return {};
     text.resize(text.find('\0') == std::string::npos ? size : text.find('\0'));
     return text;
-}
-
-bool read_whole_file(const std::string& path, std::vector<unsigned char>& bytes, std::size_t limit) {
-    std::FILE* file = open_file(path, "rb");
-    if (!file) return false;
-    bytes.clear();
-    unsigned char chunk[65536];
-    std::size_t n = 0;
-    bool ok = true;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        if (bytes.size() + n > limit) {
-            ok = false;
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    if (std::ferror(file)) ok = false;
-    std::fclose(file);
-    return ok;
-}
-
-// Writes under a temporary name and renames it into place, so a reader never sees half a file.
-bool write_file_atomically(const std::string& path, const void* data, std::size_t size) {
-    static std::atomic<unsigned> counter{0};
-    const std::string tmp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    std::FILE* file = open_file(tmp, "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(data, 1, size, file) == size;
-    ok = (std::fflush(file) == 0) && ok;
-    ok = (std::fclose(file) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
-    std::remove(tmp.c_str());
-    return false;
 }
 
 std::string build_log(cl_program program, cl_device_id device, std::size_t& size) {
@@ -151,18 +120,46 @@ std::string ProgramBuilder::binary_file_path(std::string_view source) const {
     return get_opencl_cache_dir() + "/" + binary_file_name(source);
 }
 
-std::string ProgramBuilder::digest_text(const std::vector<unsigned char>& bytes) const {
+std::string kernel_names_of(cl_program program) {
+    std::size_t size = 0;
+    if (clGetProgramInfo(program, CL_PROGRAM_KERNEL_NAMES, 0, nullptr, &size) != CL_SUCCESS || size == 0) return {};
+    std::string names(size, '\0');
+    if (clGetProgramInfo(program, CL_PROGRAM_KERNEL_NAMES, size, names.data(), nullptr) != CL_SUCCESS) return {};
+    while (!names.empty() && names.back() == '\0') names.pop_back();
+    return names;
+}
+
+namespace {
+std::string kernels_line(const std::string& kernel_names) {
+    std::size_t count = kernel_names.empty() ? 0 : 1;
+    for (char c : kernel_names) count += c == ';';
+    return "kernels " + std::to_string(count) + " " + hex(fnv1a(kernel_names), 16) + "\n";
+}
+} // namespace
+
+std::string ProgramBuilder::binary_digest(const std::vector<unsigned char>& bytes) const {
     return "quenatix program binary\nsize " + std::to_string(bytes.size()) + "\nfnv1a " +
            hex(fnv1a(bytes.data(), bytes.size()), 16) + "\ndevice " + get_device_name() + "\ndevice version " +
            device_text(device_, CL_DEVICE_VERSION) + "\ndriver " + device_text(device_, CL_DRIVER_VERSION) + "\n";
 }
 
-bool ProgramBuilder::load_binary(std::string_view source, std::vector<unsigned char>& bytes) const {
+std::string ProgramBuilder::digest_text(const std::vector<unsigned char>& bytes, const std::string& kernel_names) const {
+    return binary_digest(bytes) + kernels_line(kernel_names);
+}
+
+// The binary and the kernels line of its digest, when the digest matches the bytes.
+bool ProgramBuilder::read_binary(std::string_view source, std::vector<unsigned char>& bytes,
+                                 std::string& kernels) const {
     const std::string path = binary_file_path(source);
     if (!read_whole_file(path, bytes, max_binary_size)) return false;
     std::vector<unsigned char> digest;
-    const bool ok = read_whole_file(path + ".digest", digest, max_digest_size) && !bytes.empty() &&
-                    std::string(digest.begin(), digest.end()) == digest_text(bytes);
+    const std::string expected = binary_digest(bytes);
+    bool ok = read_whole_file(path + ".digest", digest, max_digest_size) && !bytes.empty() &&
+              digest.size() > expected.size() && std::equal(expected.begin(), expected.end(), digest.begin());
+    if (ok) {
+        kernels.assign(digest.begin() + static_cast<std::ptrdiff_t>(expected.size()), digest.end());
+        ok = kernels.rfind("kernels ", 0) == 0 && kernels.find('\n') == kernels.size() - 1;
+    }
     if (!ok) {
         ++program_cache_stats().binaries_rejected;
         log_error(true, "OpenCL program binary %s does not match its digest; it is rebuilt", path.c_str());
@@ -173,8 +170,10 @@ bool ProgramBuilder::load_binary(std::string_view source, std::vector<unsigned c
 bool ProgramBuilder::has_cached_binary(std::string_view source) const {
     if (!device_) return false;
     std::lock_guard<std::mutex> lock(binary_cache_mutex());
+    const BinaryFileLock file_lock(binary_file_path(source));
     std::vector<unsigned char> bytes;
-    return load_binary(source, bytes);
+    std::string kernels;
+    return read_binary(source, bytes, kernels);
 }
 
 cl_int ProgramBuilder::build(cl_program program) const {
@@ -201,7 +200,72 @@ cl_program ProgramBuilder::build_from_source(std::string_view source, const std:
     return program;
 }
 
-bool ProgramBuilder::save_binary(cl_program program, std::string_view source) const {
+// Loads a binary under the guard marker: a driver that crashes here leaves the marker for the next
+// start to find. Null, with the status, when the driver refuses it.
+cl_program ProgramBuilder::load_from_bytes(const std::vector<unsigned char>& bytes, const std::string& binary_path,
+                                           cl_int& status) const {
+    const LoadGuard guard(binary_path);
+    const unsigned char* data = bytes.data();
+    const std::size_t size = bytes.size();
+    cl_int binary_status = CL_SUCCESS;
+    status = CL_SUCCESS;
+    cl_program program = clCreateProgramWithBinary(context_, 1, &device_, &size, &data, &binary_status, &status);
+    if (status == CL_SUCCESS && binary_status != CL_SUCCESS) status = binary_status;
+    if (status == CL_SUCCESS && program) status = build(program);
+    if (status == CL_SUCCESS && program) return program;
+    if (program) clReleaseProgram(program);
+    if (status == CL_SUCCESS) status = CL_INVALID_PROGRAM;
+    return nullptr;
+}
+
+void ProgramBuilder::discard_binary(const std::string& path) const {
+    std::remove(path.c_str());
+    std::remove((path + ".digest").c_str());
+}
+
+// Once per folder and process: the temporary files of killed writers go.
+void ProgramBuilder::open_folder() const {
+    static std::set<std::string> opened;
+    const std::string folder = get_opencl_cache_dir();
+    if (!opened.insert(folder).second) return;
+    if (const std::size_t removed = remove_stale_temporaries(folder))
+        log_info("OpenCL program cache %s: %zu temporary files of ended processes removed", folder.c_str(), removed);
+}
+
+// The program of the stored binary, or null when there is none or it is refused (then it is removed).
+cl_program ProgramBuilder::load_cached(std::string_view source) const {
+    const std::string path = binary_file_path(source);
+    const std::vector<long> crashed = take_crashed_loaders(path);
+    if (!crashed.empty()) {
+        ++program_cache_stats().crashed_loads;
+        log_error(true,
+                  "OpenCL program binary %s was being loaded by process %ld, which ended during the load; the "
+                  "binary is discarded and rebuilt from the source",
+                  path.c_str(), crashed.front());
+        discard_binary(path);
+        return nullptr;
+    }
+    std::vector<unsigned char> bytes;
+    std::string kernels;
+    if (!read_binary(source, bytes, kernels)) return nullptr;
+    cl_int status = CL_SUCCESS;
+    cl_program program = load_from_bytes(bytes, path, status);
+    if (program && kernels_line(kernel_names_of(program)) == kernels) {
+        ++program_cache_stats().binary_builds;
+        return program;
+    }
+    // A binary of another driver, say, or one that lost kernels: build from the text and replace it.
+    if (program) {
+        clReleaseProgram(program);
+        status = CL_INVALID_KERNEL_NAME;
+    }
+    ++program_cache_stats().binaries_rejected;
+    log_error(true, "OpenCL program binary %s was refused (%i); it is rebuilt", path.c_str(), status);
+    discard_binary(path);
+    return nullptr;
+}
+
+bool ProgramBuilder::read_driver_binary(cl_program program, std::vector<unsigned char>& bytes) const {
     cl_uint devices = 0;
     if (clGetProgramInfo(program, CL_PROGRAM_NUM_DEVICES, sizeof devices, &devices, nullptr) != CL_SUCCESS ||
         devices == 0)
@@ -219,28 +283,64 @@ bool ProgramBuilder::save_binary(cl_program program, std::string_view source) co
     if (clGetProgramInfo(program, CL_PROGRAM_BINARIES, sizeof(unsigned char*) * devices, pointers.data(), nullptr) !=
         CL_SUCCESS)
         throw std::runtime_error("Unable to get CL_PROGRAM_BINARIES");
-    const std::vector<unsigned char>& bytes = binaries[0];
-    if (bytes.empty()) return false;
+    bytes = std::move(binaries[0]);
+    return !bytes.empty();
+}
 
-    // The binary first, then its digest: a reader between the two sees a mismatch and rebuilds.
+cl_program ProgramBuilder::store_binary(cl_program built, std::string_view source) const {
+    std::vector<unsigned char> bytes;
+    read_driver_binary(built, bytes);
+    return store_binary(bytes, kernel_names_of(built), source);
+}
+
+cl_program ProgramBuilder::store_binary(const std::vector<unsigned char>& bytes, const std::string& kernel_names,
+                                        std::string_view source) const {
     const std::string path = binary_file_path(source);
-    if (!write_file_atomically(path, bytes.data(), bytes.size())) return false;
-    const std::string digest = digest_text(bytes);
-    if (!write_file_atomically(path + ".digest", digest.data(), digest.size())) return false;
-    ++program_cache_stats().binaries_written;
-    return true;
+    // What the driver hands back is checked, then loaded back, before anything is written.
+    std::string reason;
+    cl_program loaded = nullptr;
+    if (kernel_names.empty()) {
+        reason = "the program has no kernels";
+    } else if (opencl::binary_is_whole(bytes, reason)) {
+        cl_int status = CL_SUCCESS;
+        loaded = load_from_bytes(bytes, path, status);
+        if (!loaded)
+            reason = "it does not load back (" + std::to_string(status) + ")";
+        else if (kernel_names_of(loaded) != kernel_names)
+            reason = "it loads back with other kernels";
+    }
+    if (!reason.empty()) {
+        if (loaded) clReleaseProgram(loaded);
+        ++program_cache_stats().binaries_refused;
+        log_error(true, "OpenCL program binary for %s not stored: %s", path.c_str(), reason.c_str());
+        return nullptr;
+    }
+    ++program_cache_stats().binary_builds;
+    // The binary first, then its digest: a reader between the two sees a mismatch and rebuilds.
+    const std::string digest = digest_text(bytes, kernel_names);
+    if (write_file_atomically(path, bytes.data(), bytes.size()) &&
+        write_file_atomically(path + ".digest", digest.data(), digest.size())) {
+        ++program_cache_stats().binaries_written;
+        // Markers of earlier crashed loads belong to the binary just replaced.
+        take_crashed_loaders(path);
+    }
+    return loaded;
 }
 
 bool ProgramBuilder::compile_and_save(std::string_view source, const std::string& library_path) const {
     if (!device_) return false;
     std::lock_guard<std::mutex> lock(binary_cache_mutex());
+    const BinaryFileLock file_lock(binary_file_path(source));
+    open_folder();
     cl_program program = build_from_source(source, "Unable to build OpenCL program from: '" + library_path);
+    cl_program loaded = nullptr;
     try {
-        save_binary(program, source);
+        if (file_lock.held()) loaded = store_binary(program, source);
     } catch (...) {
         clReleaseProgram(program);
         throw;
     }
+    if (loaded) clReleaseProgram(loaded);
     clReleaseProgram(program);
     return true;
 }
@@ -248,36 +348,25 @@ bool ProgramBuilder::compile_and_save(std::string_view source, const std::string
 cl_program ProgramBuilder::build_program(std::string_view source, const std::string& library_path,
                                          const std::string& kernel_name) const {
     std::lock_guard<std::mutex> lock(binary_cache_mutex());
-    std::vector<unsigned char> bytes;
-    bool rewrite = false;
-    if (device_ && load_binary(source, bytes)) {
-        const unsigned char* data = bytes.data();
-        const std::size_t size = bytes.size();
-        cl_int binary_status = CL_SUCCESS;
-        cl_int status = CL_SUCCESS;
-        cl_program program = clCreateProgramWithBinary(context_, 1, &device_, &size, &data, &binary_status, &status);
-        if (status == CL_SUCCESS && binary_status == CL_SUCCESS && program) status = build(program);
-        if (status == CL_SUCCESS && binary_status == CL_SUCCESS && program) {
-            ++program_cache_stats().binary_builds;
-            return program;
-        }
-        // A binary of another driver, say: build from the text and replace the file.
-        if (program) clReleaseProgram(program);
-        ++program_cache_stats().binaries_rejected;
-        log_error(true, "OpenCL program binary %s was refused (%i, %i); it is rebuilt",
-                  binary_file_path(source).c_str(), status, binary_status);
-        rewrite = true;
+    const std::string failure = "Unable to build OpenCL program from: '" + library_path + "' on: " + kernel_name;
+    if (!device_) return build_from_source(source, failure);
+    // The lock is held from the look for a binary to its store: processes starting together build the
+    // text once, and none asks the driver for a binary while another rewrites the driver's cache entry.
+    const BinaryFileLock file_lock(binary_file_path(source));
+    open_folder();
+    if (cl_program cached = load_cached(source)) return cached;
+    cl_program program = build_from_source(source, failure);
+    // A folder that takes no lock file takes no binary either.
+    if (!file_lock.held()) return program;
+    cl_program loaded = nullptr;
+    try {
+        loaded = store_binary(program, source);
+    } catch (const std::exception& e) {
+        log_error(true, "OpenCL program binary not stored: %s", e.what());
     }
-    cl_program program = build_from_source(
-        source, "Unable to build OpenCL program from: '" + library_path + "' on: " + kernel_name);
-    if (rewrite) {
-        try {
-            save_binary(program, source);
-        } catch (const std::exception& e) {
-            log_error(true, "OpenCL program binary not rewritten: %s", e.what());
-        }
-    }
-    return program;
+    if (!loaded) return program;
+    clReleaseProgram(program);
+    return loaded;
 }
 
 namespace {
@@ -335,9 +424,8 @@ cl_kernel find_or_make_kernel(cl_command_queue queue, cl_device_id device, cl_co
             embedded = get_embedded_source(path);
             source = embedded;
         }
-        ProgramBuilder builder(device, context);
-        if (!builder.has_cached_binary(source)) builder.compile_and_save(source, path);
-        program = builder.build_program(source, path, kernel_name);
+        // One step under the folder's lock: the stored binary, else the text built and its binary stored.
+        program = ProgramBuilder(device, context).build_program(source, path, kernel_name);
         programs[key] = program;
     }
 

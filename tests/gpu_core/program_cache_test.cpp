@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -13,7 +16,10 @@
 #include "cl_env.h"
 #include "gpu/base/hash.h"
 #include "gpu/base/log.h"
+#include "gpu/base/utils.h"
+#include "gpu/binary_cache_folder.h"
 #include "gpu/function.h"
+#include "gpu/kernel.h"
 #include "gpu/kernel_source.h"
 #include "gpu/program_cache.h"
 #include "support/temp_dir.h"
@@ -54,10 +60,11 @@ std::string expected_binary_name(std::string_view source, cl_device_id device) {
 }
 
 struct StatsSnapshot {
-    std::uint64_t source_builds, binary_builds, written, rejected;
+    std::uint64_t source_builds, binary_builds, written, rejected, refused, crashed;
     static StatsSnapshot take() {
         const auto& s = impl::program_cache_stats();
-        return {s.source_builds.load(), s.binary_builds.load(), s.binaries_written.load(), s.binaries_rejected.load()};
+        return {s.source_builds.load(),     s.binary_builds.load(),   s.binaries_written.load(),
+                s.binaries_rejected.load(), s.binaries_refused.load(), s.crashed_loads.load()};
     }
 };
 
@@ -80,7 +87,9 @@ TEST(ProgramCache, FirstUseWritesOneBinaryThatAnotherContextReuses) {
     StatsSnapshot before = StatsSnapshot::take();
     Function pass(first.queue, "kernel_quenatix_pass");
     StatsSnapshot after = StatsSnapshot::take();
-    EXPECT_EQ(list_folder(folder.path()), (std::set<std::string>{name, name + ".digest"}));
+    // The lock file stays: removing it could let two processes lock different files of one name.
+    const std::set<std::string> files{name, name + ".digest", name + ".lock"};
+    EXPECT_EQ(list_folder(folder.path()), files);
     EXPECT_EQ(after.written - before.written, 1u);
     // Built from the text to save the binary, then from the file just written.
     EXPECT_EQ(after.source_builds - before.source_builds, 1u);
@@ -106,7 +115,7 @@ TEST(ProgramCache, FirstUseWritesOneBinaryThatAnotherContextReuses) {
     EXPECT_EQ(after.source_builds, before.source_builds);
     EXPECT_EQ(after.binary_builds - before.binary_builds, 1u);
     EXPECT_EQ(after.written, before.written);
-    EXPECT_EQ(list_folder(folder.path()), (std::set<std::string>{name, name + ".digest"}));
+    EXPECT_EQ(list_folder(folder.path()), files);
     struct stat file_after {};
     ASSERT_EQ(stat(folder.file(name).c_str(), &file_after), 0);
     EXPECT_EQ(file_after.st_ino, file_before.st_ino);
@@ -120,7 +129,8 @@ TEST(ProgramCache, MissingFolderBuildsFromTheTextEveryTime) {
     const StatsSnapshot before = StatsSnapshot::take();
     Function pass(env.queue, "kernel_quenatix_pass");
     const StatsSnapshot after = StatsSnapshot::take();
-    EXPECT_EQ(after.source_builds - before.source_builds, 2u);
+    // Once per queue: with nowhere to store the binary, the program built from the text is used.
+    EXPECT_EQ(after.source_builds - before.source_builds, 1u);
     EXPECT_EQ(after.written, before.written);
     EXPECT_TRUE(list_folder(folder.path()).empty());
 }
@@ -175,7 +185,8 @@ TEST(ProgramCache, BuildFailureIsLoggedAndThrown) {
     const std::string text = test::read_file(log);
     EXPECT_NE(text.find("ERROR : OpenCL Function build Error[-11]: "), std::string::npos) << text;
     EXPECT_FALSE(builder.has_cached_binary("__kernel void broken("));
-    EXPECT_EQ(list_folder(folder.path()), (std::set<std::string>{"log.txt"}));
+    EXPECT_EQ(list_folder(folder.path()),
+              (std::set<std::string>{"log.txt", builder.binary_file_name("__kernel void broken(") + ".lock"}));
 }
 
 TEST(ProgramCache, NamedSourceIsFoundBySymbolAndCachedByItsText) {
@@ -185,7 +196,7 @@ TEST(ProgramCache, NamedSourceIsFoundBySymbolAndCachedByItsText) {
     Function probe(env.queue, "test_accumulate", false, test::test_kernels_path);
     const std::string text = get_embedded_source(test::test_kernels_path);
     const std::string name = expected_binary_name(text, env.device);
-    EXPECT_EQ(list_folder(folder.path()), (std::set<std::string>{name, name + ".digest"}));
+    EXPECT_EQ(list_folder(folder.path()), (std::set<std::string>{name, name + ".digest", name + ".lock"}));
     EXPECT_EQ(probe.get_library_path(), test::test_kernels_path);
 }
 
@@ -261,6 +272,187 @@ TEST(ProgramCacheDeathTest, DamagedFilesAreRebuiltWithoutCrashing) {
             },
             ::testing::ExitedWithCode(0), "");
     }
+}
+
+// --- Binaries the driver cannot load -----------------------------------------------------------
+
+// The bytes PoCL hands back for a program while another process rewrites its kernel-cache entry: that
+// process removes the program's bitcode file before renaming its own copy in, and a binary copied from
+// the entry in between holds an empty bitcode record. Made from a whole binary of the same entry (byte
+// for byte what PoCL 3.1 hands back in that moment); empty for a binary that is not PoCL's.
+std::vector<unsigned char> torn_like_pocl(const std::vector<unsigned char>& whole) {
+    constexpr std::size_t header = 77;  // "poclbin\0" ... build-hash path; then the program files
+    if (whole.size() < header + 8 || std::memcmp(whole.data(), "poclbin", 8) != 0) return {};
+    std::uint64_t record = 0;
+    std::memcpy(&record, whole.data() + header, sizeof record);
+    if (record == 0 || record > whole.size() - header - 8) return {};
+    std::vector<unsigned char> torn(whole.begin(), whole.begin() + header);
+    torn.insert(torn.end(), 8, 0);
+    torn.insert(torn.end(), whole.begin() + static_cast<std::ptrdiff_t>(header + 8 + record), whole.end());
+    return torn;
+}
+
+// A whole binary of the built-in text as the program cache stores it, and the program's kernel names.
+std::vector<unsigned char> builtin_binary(const ClEnv& env, std::string& kernel_names) {
+    TempDir folder;
+    CacheFolder scope(folder.path());
+    const impl::ProgramBuilder builder(env.device, env.context);
+    cl_program program = builder.build_program(builtin_kernel_source(), "", "kernel_quenatix_pass");
+    kernel_names = impl::kernel_names_of(program);
+    clReleaseProgram(program);
+    const std::string bytes = test::read_file(folder.file(builder.binary_file_name(builtin_kernel_source())));
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+TEST(ProgramCache, DriverBinaryWithAnEmptyProgramFileIsNeverStored) {
+    const ClEnv env = make_cl_env();
+    std::string kernel_names;
+    const std::vector<unsigned char> torn = torn_like_pocl(builtin_binary(env, kernel_names));
+    if (torn.empty()) GTEST_SKIP() << "the OpenCL driver is not PoCL";
+
+    TempDir folder;
+    CacheFolder scope(folder.path());
+    const std::string log = folder.file("log.txt");
+    ::quenatix::testing::reset_log_path(log);
+    const impl::ProgramBuilder builder(env.device, env.context);
+    const StatsSnapshot before = StatsSnapshot::take();
+    // Refused before it is loaded: loading it aborts the process.
+    EXPECT_EQ(builder.store_binary(torn, kernel_names, builtin_kernel_source()), nullptr);
+    EXPECT_EQ(StatsSnapshot::take().refused - before.refused, 1u);
+    EXPECT_EQ(list_folder(folder.path()), std::set<std::string>{"log.txt"});
+    EXPECT_NE(test::read_file(log).find("not stored: a program file of the PoCL binary is empty"), std::string::npos);
+}
+
+// A folder that the child processes of a death test see too: a child runs the test again from its
+// start, and takes the parent's folder from the environment instead of making one.
+class FolderSharedWithChildren {
+public:
+    explicit FolderSharedWithChildren(const std::string& key) : key_("QUENATIX_TEST_SHARED_" + key) {
+        if (const char* inherited = std::getenv(key_.c_str())) {
+            path_ = inherited;
+            return;
+        }
+        owned_ = std::make_unique<TempDir>();
+        path_ = owned_->path();
+        setenv(key_.c_str(), path_.c_str(), 1);
+    }
+    ~FolderSharedWithChildren() {
+        if (owned_) unsetenv(key_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // False in a child: steps that set the stage are the parent's.
+    bool made_here() const { return owned_ != nullptr; }
+
+private:
+    std::string key_;
+    std::string path_;
+    std::unique_ptr<TempDir> owned_;
+};
+
+// Runs `body` in a child process and ends it with the body's code.
+#define RUN_IN_CHILD(body, predicate)                                                                          \
+    EXPECT_EXIT(                                                                                               \
+        {                                                                                                      \
+            const int code = (body);                                                                           \
+            test::remove_test_cache_folder();                                                                  \
+            std::fflush(nullptr);                                                                              \
+            _exit(code);                                                                                       \
+        },                                                                                                     \
+        predicate, "")
+
+bool died_by_signal(int status) { return WIFSIGNALED(status); }
+
+// A later start: the load marker of the crashed process is found, the binary it was loading is discarded
+// with a log line, the text is built, the frame renders and a whole binary is stored.
+int start_after_crashed_load(const std::string& folder) {
+    set_opencl_cache_dir(folder);
+    ::quenatix::testing::reset_log_path(folder + "/log.txt");
+    const ClEnv env = make_cl_env();
+    const std::string name = expected_binary_name(builtin_kernel_source(), env.device);
+    std::vector<long> markers;
+    for (const std::string& file : list_folder(folder))
+        if (file.rfind(name + ".loading.", 0) == 0) markers.push_back(std::stol(file.substr(file.rfind('.') + 1)));
+    if (markers.size() != 1 || !impl::process_is_gone(markers[0])) return 9;  // not dead inside the load
+
+    const StatsSnapshot before = StatsSnapshot::take();
+    const auto pixels = test::noise_pixels(13, 7, 3);
+    auto source = test::make_picture(env, 13, 7, pixels);
+    auto target = test::make_picture(env, 13, 7, {});
+    PassKernel(env.queue, source, target, true).process();
+    if (test::read_picture(target) != pixels) return 10;
+    const StatsSnapshot after = StatsSnapshot::take();
+    if (after.crashed - before.crashed != 1 || after.source_builds - before.source_builds != 1) return 11;
+    if (after.written - before.written != 1) return 12;
+    const std::string log = test::read_file(folder + "/log.txt");
+    const std::string line = "was being loaded by process " + std::to_string(markers[0]) +
+                             ", which ended during the load; the binary is discarded and rebuilt from the source";
+    if (log.find(line) == std::string::npos) return 13;
+    if (list_folder(folder) != std::set<std::string>{name, name + ".digest", name + ".lock", "log.txt"}) return 14;
+    return 0;
+}
+
+// Every start after that loads the stored binary.
+int start_from_stored_binary(const std::string& folder) {
+    set_opencl_cache_dir(folder);
+    const ClEnv env = make_cl_env();
+    const StatsSnapshot before = StatsSnapshot::take();
+    Function pass(env.queue, "kernel_quenatix_pass");
+    const StatsSnapshot after = StatsSnapshot::take();
+    return after.binary_builds - before.binary_builds == 1 && after.source_builds == before.source_builds ? 0 : 10;
+}
+
+TEST(ProgramCacheDeathTest, BinaryThatCrashesItsLoadIsDiscardedByTheNextStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const FolderSharedWithChildren folder("CRASHED_LOAD");
+    if (folder.made_here()) {
+        const ClEnv env = make_cl_env();
+        std::string kernel_names;
+        const std::vector<unsigned char> torn = torn_like_pocl(builtin_binary(env, kernel_names));
+        if (torn.empty()) GTEST_SKIP() << "the OpenCL driver is not PoCL";
+        // Stored with its digest rewritten to match: nothing but a load tells that it is damaged.
+        const impl::ProgramBuilder builder(env.device, env.context);
+        const std::string path = folder.file(builder.binary_file_name(builtin_kernel_source()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(torn.data()), static_cast<std::streamsize>(torn.size()));
+        std::ofstream(path + ".digest", std::ios::binary) << builder.digest_text(torn, kernel_names);
+        CacheFolder scope(folder.path());
+        ASSERT_TRUE(builder.has_cached_binary(builtin_kernel_source()));
+        std::remove((path + ".lock").c_str());
+    }
+    // PoCL aborts on an assertion inside the load.
+    RUN_IN_CHILD(
+        [&] {
+            set_opencl_cache_dir(folder.path());
+            Function pass(make_cl_env().queue, "kernel_quenatix_pass");
+            return 0;
+        }(),
+        died_by_signal);
+    RUN_IN_CHILD(start_after_crashed_load(folder.path()), ::testing::ExitedWithCode(0));
+    RUN_IN_CHILD(start_from_stored_binary(folder.path()), ::testing::ExitedWithCode(0));
+}
+
+TEST(ProgramCache, StaleTemporariesOfEndedProcessesAreRemovedWhenTheFolderIsOpened) {
+    TempDir folder;
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const ClEnv env = make_cl_env();
+    const std::string name = expected_binary_name(builtin_kernel_source(), env.device);
+    const std::string dead = std::to_string(ended), alive = std::to_string(getppid());
+    const std::vector<std::string> stale{name + ".tmp." + dead + ".0", name + ".digest.tmp." + dead + ".1",
+                                         "0123456789abcdef_1.tmp." + dead + ".7"};
+    const std::vector<std::string> kept{name + ".tmp." + alive + ".2", "notes.tmp", "notes.tmp.7", "x.tmp.abc.1",
+                                        "x.tmp." + dead};
+    for (const std::string& file : stale) std::ofstream(folder.file(file)) << std::string(2 << 20, 'x');
+    for (const std::string& file : kept) std::ofstream(folder.file(file)) << "x";
+
+    CacheFolder scope(folder.path());
+    Function pass(env.queue, "kernel_quenatix_pass");
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert({name, name + ".digest", name + ".lock"});
+    EXPECT_EQ(list_folder(folder.path()), expected);
 }
 
 } // namespace
