@@ -1,6 +1,7 @@
 #include "gpu/program_cache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -355,7 +356,10 @@ cl_program ProgramBuilder::build_program(std::string_view source, const std::str
     const BinaryFileLock file_lock(binary_file_path(source));
     open_folder();
     if (cl_program cached = load_cached(source)) return cached;
+    const auto start = std::chrono::steady_clock::now();
     cl_program program = build_from_source(source, failure);
+    log_info("OpenCL program %s built from the source in %.1f s", binary_file_path(source).c_str(),
+             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     // A folder that takes no lock file takes no binary either.
     if (!file_lock.held()) return program;
     cl_program loaded = nullptr;

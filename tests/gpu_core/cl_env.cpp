@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "gpu/base/utils.h"
 #include "gpu/kernel_source.h"
 #include "gpu/program_cache.h"
 #include "support/temp_dir.h"
@@ -16,10 +17,16 @@
 namespace quenatix::test {
 
 namespace {
-// Every test process keeps its program binaries in a folder of its own.
+// The program-binary cache folder of the test processes: the one of this build tree that the warm-up
+// filled before the tests started (QUENATIX_TEST_OPENCL_CACHE), else a folder of the process's own.
 class CacheFolderEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        const std::string shared = get_env("QUENATIX_TEST_OPENCL_CACHE");
+        if (!shared.empty() && !create_directories(shared)) {
+            set_opencl_cache_dir(shared);
+            return;
+        }
         folder_ = std::make_unique<TempDir>();
         set_opencl_cache_dir(folder_->path());
     }
@@ -54,20 +61,11 @@ cl_program build_with_library(const ClEnv& env, const std::string& extra) {
     auto key = std::make_pair(env.context, extra);
     if (auto found = built.find(key); found != built.end()) return found->second;
 
+    // Through the program cache, as the library builds its own text: the test processes that start
+    // together build each text once, and later ones load its binary.
     const std::string text = std::string(builtin_kernel_source()) + "\n" + extra;
-    const char* source = text.c_str();
-    const std::size_t length = text.size();
-    cl_int status = CL_SUCCESS;
-    cl_program program = clCreateProgramWithSource(env.context, 1, &source, &length, &status);
-    if (status != CL_SUCCESS) throw std::runtime_error("clCreateProgramWithSource failed");
-    status = clBuildProgram(program, 1, &env.device, opencl::build_options_for(env.device).c_str(), nullptr, nullptr);
-    if (status != CL_SUCCESS) {
-        std::size_t size = 0;
-        clGetProgramBuildInfo(program, env.device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size);
-        std::string log(size, '\0');
-        clGetProgramBuildInfo(program, env.device, CL_PROGRAM_BUILD_LOG, size, log.data(), nullptr);
-        throw std::runtime_error("test program does not build: " + log);
-    }
+    std::lock_guard<std::mutex> kernel_lock(impl::kernel_mutex());
+    cl_program program = impl::ProgramBuilder(env.device, env.context).build_program(text, "", "test library");
     built[key] = program;
     return program;
 }

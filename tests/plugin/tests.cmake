@@ -46,6 +46,7 @@ quenatix_add_test(plugin_tests
   LIBS quenatix_testhost SQLiteCpp)
 quenatix_add_test(plugin_opencl_tests
   plugin/render_test.cpp
+  plugin/concurrent_start_test.cpp
   OPENCL
   LIBS quenatix_testhost)
 # the film-look tool set through the host; the before/after picture comes from the main job's code
@@ -54,6 +55,9 @@ quenatix_add_test(plugin_film_look_tests
   OPENCL
   LIBS quenatix_testhost OpenCV::min)
 target_include_directories(plugin_film_look_tests PRIVATE ${CMAKE_SOURCE_DIR}/apps)
+# Host processes started together: the command-line renderer.
+add_dependencies(plugin_opencl_tests quenatix_main)
+target_compile_definitions(plugin_opencl_tests PRIVATE QUENATIX_MAIN="$<TARGET_FILE:quenatix_main>")
 foreach(target plugin_tests plugin_opencl_tests plugin_film_look_tests)
   add_dependencies(${target} quenatix_bundle plugin_probe_bundle plugin_wide_bundle plugin_film_look_bundle)
   target_compile_definitions(${target} PRIVATE ${plugin_definitions})
