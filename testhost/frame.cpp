@@ -275,7 +275,10 @@ Result<std::unique_ptr<ClDevice>> ClDevice::create() {
 }
 
 ClDevice::~ClDevice() {
-    if (queue_) clReleaseCommandQueue(queue_);
+    if (queue_) {
+        clFinish(queue_);
+        clReleaseCommandQueue(queue_);
+    }
     if (context_) clReleaseContext(context_);
 }
 

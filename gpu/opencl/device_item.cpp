@@ -5,7 +5,12 @@
 namespace quenatix::opencl {
 
 gpu_command_queue_item::~gpu_command_queue_item() {
-    if (command_queue) clReleaseCommandQueue(command_queue);
+    // Work still queued when the plug-in unloads would run while the process tears down the
+    // compiler that builds it.
+    if (command_queue) {
+        clFinish(command_queue);
+        clReleaseCommandQueue(command_queue);
+    }
 }
 
 gpu_device_item::gpu_device_item(std::shared_ptr<clHelper::Device> device) : device_(std::move(device)) {

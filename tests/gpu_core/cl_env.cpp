@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "gpu/base/utils.h"
 #include "gpu/kernel_source.h"
@@ -40,6 +42,28 @@ auto* const cache_environment = ::testing::AddGlobalTestEnvironment(new CacheFol
 
 void remove_test_cache_folder() { cache_environment->TearDown(); }
 
+namespace {
+
+// A test may end with commands still queued (a kernel's constructor uploads or builds a table). PoCL
+// compiles such work on its own threads; left running at exit, it meets the compiler's torn-down
+// statics and the process crashes after its tests passed.
+std::mutex exit_mutex;
+std::vector<cl_command_queue> queues_to_finish;
+
+void finish_queues() {
+    std::lock_guard<std::mutex> lock(exit_mutex);
+    for (cl_command_queue queue : queues_to_finish) clFinish(queue);
+}
+
+} // namespace
+
+void finish_at_exit(cl_command_queue queue) {
+    std::lock_guard<std::mutex> lock(exit_mutex);
+    // Registered after PoCL loaded its compiler, so it runs before that compiler's destructors.
+    if (queues_to_finish.empty()) std::atexit(finish_queues);
+    queues_to_finish.push_back(queue);
+}
+
 ClEnv make_cl_env() {
     ClEnv env;
     cl_platform_id platform = nullptr;
@@ -51,6 +75,7 @@ ClEnv make_cl_env() {
     if (status != CL_SUCCESS) throw std::runtime_error("clCreateContext failed");
     env.queue = clCreateCommandQueue(env.context, env.device, 0, &status);
     if (status != CL_SUCCESS) throw std::runtime_error("clCreateCommandQueue failed");
+    finish_at_exit(env.queue);
     return env;
 }
 

@@ -19,6 +19,8 @@ struct ClEnv {
     cl_command_queue queue = nullptr;
 };
 ClEnv make_cl_env();
+// Finishes `queue` when the process exits (make_cl_env does it for its own queue).
+void finish_at_exit(cl_command_queue queue);
 
 // Removes this process's binary-cache folder now (for child processes that end with _exit).
 void remove_test_cache_folder();
