@@ -14,7 +14,7 @@
 #include "gpu/binary_cache_folder.h"
 #include "gpu/kernel_source.h"
 #include "gpu/opencl/binary_check.h"
-#include "ofx/library_path.h"
+#include "gpu/library_path_source.h"
 
 namespace quenatix {
 
@@ -409,7 +409,7 @@ cl_kernel find_or_make_kernel(cl_command_queue queue, cl_device_id device, cl_co
     KernelMap& kernels = entry->second;
     if (auto found = kernels.find(kernel_name); found != kernels.end()) return found->second;
 
-    const std::string path = library_path.empty() ? get_library_path() : library_path;
+    const std::string path = library_path.empty() ? default_library_path() : library_path;
     std::string embedded;
     std::string_view source;
     std::uint64_t key = fnv1a(path);

@@ -5,6 +5,7 @@
 namespace quenatix {
 
 // Default library path of kernel functions: empty, so every program comes from the built-in source.
+// Registration installs it as the GPU runtime's library path source.
 std::string get_library_path();
 
 // The load action's part for the binary cache: the cache folder becomes <user folder>/opencl_cache,

@@ -6,6 +6,7 @@
 
 #include "gpu/base/log.h"
 #include "gpu/base/utils.h"
+#include "gpu/library_path_source.h"
 #include "gpu/texture.h"
 #include "ofx/library_path.h"
 #include "ofx/processor.h"
@@ -181,6 +182,8 @@ void Plugin::render(const OFX::RenderArguments& args) {
 } // namespace QuenatixTolvenmarkHalationOpenCL_x86_64::v7
 
 void register_plugin(OFX::PluginFactoryArray& ids) {
+    // the GPU runtime asks for the library path through this
+    set_library_path_source(&get_library_path);
     try {
         auto* factory = new QuenatixTolvenmarkHalationOpenCL_x86_64::v7::Factory(
             plugin_identifier, plugin_label, plugin_description, plugin_tool_flags, plugin_main_flag);

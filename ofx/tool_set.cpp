@@ -1,30 +1,32 @@
 #include "ofx/tool_set.h"
 
+#include <mutex>
+
 #include "ofx/halation_context.h"
 #include "ofx/input_context.h"
-#include "ofx/optional_contexts.h"
+#include "ofx/tool_bits.h"
 
 namespace quenatix::ofx {
 
 const std::array<ToolInfo, tool_count> tool_table = {{
-    {Tool::input, 0x1},
-    {Tool::film_profile, 0x8},
-    {Tool::film_print, 0x40a0},
-    {Tool::film_compression, 0x40000},
-    {Tool::film_expand, 0x10},
-    {Tool::monitor_colors, 0x2000},
-    {Tool::grain, 0x100},
-    {Tool::halation, 0x200},
-    {Tool::bloom, 0x800},
-    {Tool::vignette, 0x1000},
-    {Tool::film_breath, 0x4000},
-    {Tool::gate_weave, 0x8000},
-    {Tool::film_damage, 0x100000},
-    {Tool::overscan, 0x200000},
-    {Tool::output, 0x10000},
-    {Tool::export_tool, 0x20000},
-    {Tool::blur, 0x40000000},
-    {Tool::color_checker, 0x80000000u},
+    {Tool::input, tool_bits::input},
+    {Tool::film_profile, tool_bits::film_profile},
+    {Tool::film_print, tool_bits::film_print},
+    {Tool::film_compression, tool_bits::film_compression},
+    {Tool::film_expand, tool_bits::film_expand},
+    {Tool::monitor_colors, tool_bits::monitor_colors},
+    {Tool::grain, tool_bits::grain},
+    {Tool::halation, tool_bits::halation},
+    {Tool::bloom, tool_bits::bloom},
+    {Tool::vignette, tool_bits::vignette},
+    {Tool::film_breath, tool_bits::film_breath},
+    {Tool::gate_weave, tool_bits::gate_weave},
+    {Tool::film_damage, tool_bits::film_damage},
+    {Tool::overscan, tool_bits::overscan},
+    {Tool::output, tool_bits::output},
+    {Tool::export_tool, tool_bits::lut_export},
+    {Tool::blur, tool_bits::blur},
+    {Tool::color_checker, tool_bits::color_checker},
 }};
 
 const std::array<Tool, tool_count> describe_order = {{
@@ -40,46 +42,57 @@ const std::array<Tool, tool_count> instance_order = {{
 }};
 
 bool tool_selected(std::int32_t flags, Tool tool) {
-    return (static_cast<std::uint32_t>(flags) & tool_table[static_cast<std::size_t>(tool)].mask) != 0;
+    return tool_bits::any(flags, tool_table[static_cast<std::size_t>(tool)].mask);
 }
 
 namespace {
-template <class Context>
-std::shared_ptr<EffectContext> make(std::int32_t flags, std::int32_t main_flag,
-                                    const std::shared_ptr<platform::User>& user, OFX::ImageEffect* effect) {
-    return std::make_shared<Context>(flags, main_flag, user, effect);
+std::shared_ptr<EffectContext> make_input(std::int32_t flags, std::int32_t main_flag,
+                                          const std::shared_ptr<platform::User>& user, OFX::ImageEffect* effect) {
+    return std::make_shared<InputContext>(flags, main_flag, user, effect);
+}
+
+std::shared_ptr<EffectContext> make_halation(std::int32_t flags, std::int32_t main_flag,
+                                             const std::shared_ptr<platform::User>& user, OFX::ImageEffect* effect) {
+    const bool blue_compensation_hidden = !tool_bits::any(flags, tool_bits::blue_compensation);
+    return std::make_shared<HalationContext>(flags, main_flag, user, effect, blue_compensation_hidden);
+}
+
+std::array<ToolPageMaker, tool_count> own_pages() {
+    std::array<ToolPageMaker, tool_count> makers{};
+    makers[static_cast<std::size_t>(Tool::input)] = &make_input;
+    makers[static_cast<std::size_t>(Tool::halation)] = &make_halation;
+    return makers;
+}
+
+struct PageMakers {
+    std::mutex mutex;
+    std::array<ToolPageMaker, tool_count> makers = own_pages();
+};
+
+PageMakers& page_makers() {
+    static PageMakers makers;
+    return makers;
 }
 } // namespace
 
+void set_tool_page_maker(Tool tool, ToolPageMaker maker) {
+    PageMakers& all = page_makers();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.makers[static_cast<std::size_t>(tool)] = maker;
+}
+
 ToolContexts make_tool_contexts(std::int32_t flags, std::int32_t main_flag,
                                 const std::shared_ptr<platform::User>& user, OFX::ImageEffect* effect) {
+    std::array<ToolPageMaker, tool_count> makers;
+    {
+        PageMakers& all = page_makers();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        makers = all.makers;
+    }
     ToolContexts contexts;
     for (const ToolInfo& info : tool_table) {
-        if (!tool_selected(flags, info.tool)) continue;
-        std::shared_ptr<EffectContext>& slot = contexts[static_cast<std::size_t>(info.tool)];
-        switch (info.tool) {
-        case Tool::input: slot = make<InputContext>(flags, main_flag, user, effect); break;
-        case Tool::film_profile: slot = make<FilmProfileContext>(flags, main_flag, user, effect); break;
-        case Tool::film_print: slot = make<FilmPrintContext>(flags, main_flag, user, effect); break;
-        case Tool::film_compression: slot = make<FilmCompressionContext>(flags, main_flag, user, effect); break;
-        case Tool::film_expand: slot = make<FilmExpandContext>(flags, main_flag, user, effect); break;
-        case Tool::monitor_colors: slot = make<MonitorColorsContext>(flags, main_flag, user, effect); break;
-        case Tool::grain: slot = make<GrainContext>(flags, main_flag, user, effect); break;
-        case Tool::halation:
-            // the blue-compensation slider is hidden unless bit 0x400 asks for it
-            slot = std::make_shared<HalationContext>(flags, main_flag, user, effect, (flags & 0x400) == 0);
-            break;
-        case Tool::bloom: slot = make<BloomContext>(flags, main_flag, user, effect); break;
-        case Tool::vignette: slot = make<VignetteContext>(flags, main_flag, user, effect); break;
-        case Tool::film_breath: slot = make<FilmBreathContext>(flags, main_flag, user, effect); break;
-        case Tool::gate_weave: slot = make<GateWeaveContext>(flags, main_flag, user, effect); break;
-        case Tool::film_damage: slot = make<FilmDamageContext>(flags, main_flag, user, effect); break;
-        case Tool::overscan: slot = make<OverscanContext>(flags, main_flag, user, effect); break;
-        case Tool::output: slot = make<OutputContext>(flags, main_flag, user, effect); break;
-        case Tool::export_tool: slot = make<ExportContext>(flags, main_flag, user, effect); break;
-        case Tool::blur: slot = make<BlurContext>(flags, main_flag, user, effect); break;
-        case Tool::color_checker: slot = make<ColorCheckerContext>(flags, main_flag, user, effect); break;
-        }
+        const std::size_t slot = static_cast<std::size_t>(info.tool);
+        if (tool_selected(flags, info.tool) && makers[slot]) contexts[slot] = makers[slot](flags, main_flag, user, effect);
     }
     return contexts;
 }

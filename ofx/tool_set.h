@@ -46,7 +46,15 @@ extern const std::array<Tool, tool_count> instance_order;
 
 bool tool_selected(std::int32_t flags, Tool tool);
 
-// One context per selected tool, bound to `effect` (null for the factory's).
+// Makes the page of one tool, bound to `effect` (null for the factory's pages).
+using ToolPageMaker = std::shared_ptr<EffectContext> (*)(std::int32_t flags, std::int32_t main_flag,
+                                                         const std::shared_ptr<platform::User>& user,
+                                                         OFX::ImageEffect* effect);
+// The plug-in layer makes the input and halation pages itself. The optional pages live above it
+// (tools/) and are installed here by the bundle's registration before the first factory is made.
+void set_tool_page_maker(Tool tool, ToolPageMaker maker);
+
+// One context per selected tool that has a maker, bound to `effect` (null for the factory's).
 ToolContexts make_tool_contexts(std::int32_t flags, std::int32_t main_flag,
                                 const std::shared_ptr<platform::User>& user, OFX::ImageEffect* effect);
 

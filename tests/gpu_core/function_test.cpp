@@ -8,6 +8,7 @@
 #include "cl_env.h"
 #include "gpu/function.h"
 #include "gpu/kernel.h"
+#include "gpu/library_path_source.h"
 #include "gpu/math/vector.h"
 #include "gpu/memory.h"
 #include "gpu/program_cache.h"
@@ -373,6 +374,19 @@ TEST(PassKernel, QueuesFreedByTheHostNeverInheritAnotherContextsKernels) {
         clReleaseCommandQueue(queue);
         clReleaseContext(context);
     }
+}
+
+// The runtime takes the default library path from the source its user installs (the plug-in layer's,
+// which names the built-in text); a function's own path still comes first.
+TEST(LibraryPathSource, FunctionsWithoutAPathOfTheirOwnAskTheInstalledSource) {
+    const ClEnv env = make_cl_env();
+    EXPECT_THROW(Function(env.queue, "test_fill", true, ""), std::runtime_error);
+    set_library_path_source([] { return std::string(test::test_kernels_path); });
+    EXPECT_EQ(default_library_path(), test::test_kernels_path);
+    EXPECT_NO_THROW(Function(env.queue, "test_fill", true, ""));
+    set_library_path_source(nullptr);
+    EXPECT_EQ(default_library_path(), "");
+    EXPECT_NO_THROW(Function(env.queue, "kernel_quenatix_pass", true, ""));
 }
 
 } // namespace

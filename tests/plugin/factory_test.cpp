@@ -7,11 +7,12 @@
 
 #include "ofx/halation_context.h"
 #include "ofx/input_context.h"
-#include "ofx/optional_contexts.h"
 #include "ofx/paths.h"
 #include "ofx/plugin.h"
 #include "ofx/processor.h"
 #include "support/temp_dir.h"
+#include "tools/optional_contexts.h"
+#include "tools/tool_pages.h"
 
 namespace quenatix::test {
 namespace {
@@ -21,6 +22,9 @@ using Factory = QuenatixTolvenmarkHalationOpenCL_x86_64::v7::Factory;
 
 class FactoryTest : public ::testing::Test {
 protected:
+    // as the bundle's registration does
+    void SetUp() override { install_tool_pages(); }
+
     std::unique_ptr<Factory> make(std::int32_t flags) {
         return std::make_unique<Factory>(plugin_identifier, plugin_label, plugin_description, flags, plugin_main_flag);
     }
@@ -91,6 +95,13 @@ TEST_F(FactoryTest, FlagBitsSelectTheirPages) {
     EXPECT_TRUE(is<ColorCheckerContext>(contexts[static_cast<std::size_t>(Tool::color_checker)]));
     EXPECT_TRUE(is<FilmBreathContext>(contexts[static_cast<std::size_t>(Tool::film_breath)]));
     EXPECT_TRUE(is<ExportContext>(contexts[static_cast<std::size_t>(Tool::export_tool)]));
+}
+
+TEST_F(FactoryTest, OptionalPagesComeFromTheInstalledMakers) {
+    set_tool_page_maker(Tool::bloom, nullptr);
+    EXPECT_EQ(made_tools(*make(0x800 | 0x1000)), (std::vector<Tool>{Tool::vignette}));
+    install_tool_pages();
+    EXPECT_TRUE(is<BloomContext>(make(0x800)->get_contexts()[static_cast<std::size_t>(Tool::bloom)]));
 }
 
 TEST(ToolOrders, DescribeAndInstanceOrdersCoverEveryToolOnce) {
