@@ -1,13 +1,12 @@
 #include "ofx/halation_context.h"
 
 #include "ofx/support/ofxs_log.h"
+#include "ofx/tool_bits.h"
 #include "ofx/tool_presets.h"
 
 namespace quenatix::ofx {
 
 namespace {
-constexpr std::int32_t halation_bit = 0x200;
-
 struct Slider {
     const char* name;
     const char* label;
@@ -101,7 +100,7 @@ void HalationContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnu
         page->addChild(*param);
     };
     define_switch("halationMaskMode", "Mask Mode", defaults.mask_view.mode);
-    define_switch("halationEnabled", "Enabled", (main_flag_ & halation_bit) != 0 || defaults.enabled);
+    define_switch("halationEnabled", "Enabled", tool_bits::any(main_flag_, tool_bits::halation) || defaults.enabled);
 }
 
 void HalationContext::apply_preset(const states::Halation& preset, bool defaults_only) {

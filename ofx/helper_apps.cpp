@@ -11,6 +11,7 @@
 
 #include "gpu/base/utils.h"
 #include "ofx/launcher.h"
+#include "ofx/tool_bits.h"
 #include "profiles/profile_caches.h"
 #include "state/state_file.h"
 
@@ -101,7 +102,7 @@ std::vector<std::string> pellimore_arguments(const std::string& container_name, 
                                              std::int32_t flags) {
     std::vector<std::string> arguments{"--container", container_name, "--title", title, "--scale-mode-off"};
     if (std::getenv("QUENATIX_TEST_MODE_PROFILES")) arguments.emplace_back("--published-mode");
-    if ((static_cast<std::uint32_t>(flags) & 0x40u) == 0) arguments.emplace_back("--disable-print-media");
+    if (!tool_bits::any(flags, tool_bits::print_media)) arguments.emplace_back("--disable-print-media");
     return arguments;
 }
 

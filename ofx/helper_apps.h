@@ -24,7 +24,7 @@ std::string helper_app_path(const std::string& installation_path, const std::str
 std::vector<std::string> varnolite_arguments(const std::string& container_name, const std::string& library_path,
                                              const std::string& installation_path, const std::string& state_file);
 // "--published-mode" when QUENATIX_TEST_MODE_PROFILES is set (to anything), "--disable-print-media"
-// while the flags word has no print-media page (bit 0x40).
+// while the flags word has no print-media page (tool_bits::print_media).
 std::vector<std::string> pellimore_arguments(const std::string& container_name, const std::string& title,
                                              std::int32_t flags);
 

@@ -1,11 +1,10 @@
 #include "ofx/input_context.h"
 
+#include "ofx/tool_bits.h"
+
 namespace quenatix::ofx {
 
 namespace {
-constexpr std::int32_t source_bits = 0x2;
-constexpr std::int32_t defringe_bits = 0x4;
-
 // The label of the chosen option, when it is one of the entries (index 0 is "Select...").
 std::string selected_label(OFX::ChoiceParam* choice) {
     if (!choice) return {};
@@ -57,7 +56,7 @@ void InputContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) 
     page->setHint("Input");
     page->setLabels("Input", "Input", "Processing Input Timeline");
 
-    if (flags_ & source_bits) {
+    if (tool_bits::any(flags_, tool_bits::camera_source)) {
         auto* source = define_str_choice_param(desc, "inputSource", "Source", "Choose Source Stream", page, nullptr);
         // made now, so that it sees the load action's settings
         const processor::video::StreamInputPlugin spaces;
@@ -75,7 +74,7 @@ void InputContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) 
         define_double_param(desc, "inputTint", "Tint Comp.", "Source Tint Compensation", page, nullptr,
                             input.wb.tint.value, input.wb.tint.min, input.wb.tint.max, 1.0, true);
     }
-    if (flags_ & defringe_bits) {
+    if (tool_bits::any(flags_, tool_bits::defringe)) {
         const auto& ca = input.ca_reduction;
         define_double_param(desc, "cameraCAReductionAmount", "Defringe",
                             "Apply Purple Defringe (Chromatic Aberrations Reduction)", page, nullptr, ca.amount.value,
@@ -84,7 +83,7 @@ void InputContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) 
                             "Apply Purple Defringe (Chromatic Aberrations Details)", page, nullptr, ca.details.value,
                             ca.details.min, ca.details.max, 1.0, true);
         auto* enabled = desc.defineBooleanParam("inputEnabled");
-        enabled->setDefault((main_flag_ & defringe_bits) != 0 || ca.enabled);
+        enabled->setDefault(tool_bits::any(main_flag_, tool_bits::defringe) || ca.enabled);
         enabled->setLabels("Defringe Enabled", "Defringe Enabled", "Defringe Enabled");
         enabled->setEvaluateOnChange(true);
         enabled->setAnimates(false);

@@ -3,6 +3,7 @@
 #include "ofx/helper_apps.h"
 #include "ofx/library_path.h"
 #include "ofx/paths.h"
+#include "ofx/tool_bits.h"
 
 namespace quenatix::ofx {
 
@@ -12,8 +13,6 @@ constexpr int version_minor = 4;
 constexpr int version_micro = 1;
 constexpr const char* pre_release_tag = "-beta3";
 constexpr int build_counter = 1;
-
-bool any(std::int32_t flags, std::uint32_t mask) { return (static_cast<std::uint32_t>(flags) & mask) != 0; }
 } // namespace
 
 std::string display_title(const std::string& label) {
@@ -54,39 +53,40 @@ Interaction::~Interaction() {
 
 void Interaction::write_present_flags() { apply_present_flags(effective_state_, flags_); }
 
-void apply_present_flags(State& s, std::int32_t flags_) {
-    if (any(flags_, 0x1)) {
+void apply_present_flags(State& s, std::int32_t flags) {
+    const auto has = [flags](std::uint32_t bits) { return tool_bits::any(flags, bits); };
+    if (has(tool_bits::input)) {
         s.input.enabled = true;
-        s.input.camera.present = any(flags_, 0x2);
-        s.input.ca_reduction.present = any(flags_, 0x4);
+        s.input.camera.present = has(tool_bits::camera_source);
+        s.input.ca_reduction.present = has(tool_bits::defringe);
     } else {
         s.input.present = false;
     }
-    s.input.developer.present = any(flags_, 0x80000);
-    s.film.present = any(flags_, 0x8);
-    s.film_compression.present = any(flags_, 0x40000);
-    s.expand.present = any(flags_, 0x10);
-    if (any(flags_, 0x40a0)) {
-        s.print_options.present = any(flags_, 0x4020);
-        s.print_options.color_head.present = any(flags_, 0x4080);
-        s.print_options.print_media.present = any(flags_, 0x40);
+    s.input.developer.present = has(tool_bits::developer);
+    s.film.present = has(tool_bits::film_profile);
+    s.film_compression.present = has(tool_bits::film_compression);
+    s.expand.present = has(tool_bits::film_expand);
+    if (has(tool_bits::film_print)) {
+        s.print_options.present = has(tool_bits::print_correction | tool_bits::film_breath);
+        s.print_options.color_head.present = has(tool_bits::color_head | tool_bits::film_breath);
+        s.print_options.print_media.present = has(tool_bits::print_media);
     } else {
         s.print_options.present = false;
         s.print_options.color_head.present = false;
         s.print_options.print_media.present = false;
     }
-    s.output.false_colors.present = any(flags_, 0x2000);
-    s.grain_options.present = any(flags_, 0x100);
-    s.halation_options.present = any(flags_, 0x200);
-    s.bloom_options.present = any(flags_, 0x800);
-    s.vignette_options.present = any(flags_, 0x1000);
-    s.film_breath.present = any(flags_, 0x4000);
-    s.gate_weave.present = any(flags_, 0x8000);
-    s.film_damage.present = any(flags_, 0x100000);
-    s.overscan.present = any(flags_, 0x200000);
-    s.output.present = any(flags_, 0x10000);
-    s.blur.present = any(flags_, 0x40000000);
-    s.color_checker.present = any(flags_, 0x80000000u);
+    s.output.false_colors.present = has(tool_bits::monitor_colors);
+    s.grain_options.present = has(tool_bits::grain);
+    s.halation_options.present = has(tool_bits::halation);
+    s.bloom_options.present = has(tool_bits::bloom);
+    s.vignette_options.present = has(tool_bits::vignette);
+    s.film_breath.present = has(tool_bits::film_breath);
+    s.gate_weave.present = has(tool_bits::gate_weave);
+    s.film_damage.present = has(tool_bits::film_damage);
+    s.overscan.present = has(tool_bits::overscan);
+    s.output.present = has(tool_bits::output);
+    s.blur.present = has(tool_bits::blur);
+    s.color_checker.present = has(tool_bits::color_checker);
 }
 
 State Interaction::update_state(const OFX::RenderArguments& args) {

@@ -89,7 +89,7 @@ std::string command_line_text(const std::string& path, const std::vector<std::st
 namespace posix {
 
 Error Launcher::set_path(const std::string& path) {
-    if (check_access(path, 4)) return Error(error_codes::not_found);
+    if (check_access(path, access_mode::read)) return Error(error_codes::not_found);
     path_ = path;
     return {};
 }

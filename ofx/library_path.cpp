@@ -11,7 +11,7 @@ void set_opencl_cache_folder(const std::string& user_folder) {
     if (user_folder.empty()) return;
     const std::string folder = user_folder + "/opencl_cache";
     set_opencl_cache_dir(folder);
-    if (check_access(folder, 6)) create_directories(folder);
+    if (check_access(folder, access_mode::read_write)) create_directories(folder);
 }
 
 } // namespace quenatix

@@ -50,9 +50,9 @@ void Factory::load() {
     std::lock_guard<std::mutex> lock(factory_mutex);
     log_info("Factory::load loading ... ");
     if (user_) set_opencl_cache_folder(user_->get_user_folder());
-    set_color_space_mode(4);
+    set_color_space_mode(color_space_modes::standard);
     set_camera_input_enabled(false);
-    set_false_color_mode(1000);
+    set_false_color_mode(false_color_modes::flip_vertical);
     set_extended_input_spaces_enabled(false);
     log_info("Factory::load loaded ");
 }
@@ -135,7 +135,9 @@ Plugin::Plugin(OfxImageEffectHandle handle, std::shared_ptr<platform::User> user
 bool Plugin::should_render(const OFX::RenderArguments& args) {
     const int width = args.renderWindow.x2 - args.renderWindow.x1;
     const int height = args.renderWindow.y2 - args.renderWindow.y1;
-    return !((width == 200 && height == 180) || (width == 550 && height == 500));
+    for (const auto& size : thumbnail_sizes)
+        if (width == size[0] && height == size[1]) return false;
+    return true;
 }
 
 void Plugin::render(const OFX::RenderArguments& args) {

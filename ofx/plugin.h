@@ -7,6 +7,7 @@
 
 #include "ofx/interaction.h"
 #include "ofx/support/ofxs_image_effect.h"
+#include "ofx/tool_bits.h"
 #include "ofx/tool_set.h"
 #include "profiles/user.h"
 
@@ -17,8 +18,9 @@ extern const char* const plugin_identifier;
 extern const char* const plugin_label;
 extern const char* const plugin_description;
 extern const char* const plugin_grouping;
-constexpr std::int32_t plugin_tool_flags = 0x605;
-constexpr std::int32_t plugin_main_flag = 0x200;
+constexpr std::int32_t plugin_tool_flags =
+    tool_bits::input | tool_bits::defringe | tool_bits::halation | tool_bits::blue_compensation;  // 0x605
+constexpr std::int32_t plugin_main_flag = tool_bits::halation;
 constexpr int plugin_version_major = 7;
 constexpr int plugin_version_minor = 4;
 constexpr int plugin_version_micro = 1;
@@ -57,7 +59,9 @@ public:
     Plugin(OfxImageEffectHandle handle, std::shared_ptr<platform::User> user,
            std::int32_t flags = plugin_tool_flags, std::int32_t main_flag = plugin_main_flag);
     void render(const OFX::RenderArguments& args) override;
-    // False for the two window sizes a host asks for thumbnails: those are copied through.
+    // The render window sizes (width, height) a host asks for thumbnails: those are copied through.
+    static constexpr int thumbnail_sizes[2][2] = {{200, 180}, {550, 500}};
+    // False for a thumbnail's window.
     static bool should_render(const OFX::RenderArguments& args);
 };
 

@@ -75,7 +75,7 @@ schema::Schema catalogue_schema(std::time_t build_time) {
 ProfileStorage::ProfileStorage(const std::string& folder, bool read_only)
     : read_only_(read_only), folder_(folder), path_(folder + "/camera_profile_1_4.db"),
       test_mode_(!get_env("QUENATIX_TEST_MODE_PROFILES").empty()) {
-    if (check_access(folder_, 4))
+    if (check_access(folder_, access_mode::read))
         log_error(true, " **** camera::ProfileStorage Error: %s %s %s:%i", "storage container dir is not created",
                   folder_.c_str(), __FILE__, __LINE__);
     if (!read_only_) rehash_rows();

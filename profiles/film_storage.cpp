@@ -102,7 +102,7 @@ ProfileStorage::ProfileStorage(const std::string& folder, bool read_only)
 ProfileStorage::ProfileStorage(const std::string& folder, const std::string& file_name, bool read_only)
     : read_only_(read_only), folder_(folder), file_name_(file_name), path_(folder + "/" + file_name) {
     try {
-        if (check_access(folder_, 4))
+        if (check_access(folder_, access_mode::read))
             log_error(true, " **** ProfileStorage[%s] Error: %s %s %s:%i", file_name_.c_str(),
                       "storage container dir is not created", folder_.c_str(), __FILE__, __LINE__);
         if (!read_only_) {
@@ -320,7 +320,7 @@ void ProfileStorage::init() {
             for (ProfileRow& row : rows) {
                 std::optional<ProfileInfo> record = newest_record(db, row.hash);
                 const std::string file = record ? folder_ + record->local_path : std::string();
-                row.is_actual = record && is_safe_local_path(record->local_path) && path_accessible(file, 4);
+                row.is_actual = record && is_safe_local_path(record->local_path) && path_accessible(file, access_mode::read);
                 update_row(db, row);
                 if (record && row.is_actual && record->expand_mode < 0) {
                     const Result<MLutXmpFile> attributes = read_mlut_xmp_attributes(file);

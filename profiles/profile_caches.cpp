@@ -97,7 +97,7 @@ std::shared_ptr<Profile> get_profile(std::mutex& mutex, Entries& entries, const 
                                      const std::string& path, const StreamSpace& space, std::int32_t direction,
                                      Read read, Make make) {
     if (path.empty()) return nullptr;
-    if (check_access(path, 0)) {
+    if (check_access(path, access_mode::exists)) {
         log_error(true, " **********  %s Profile Cache error: file %s not found", kind, path.c_str());
         return nullptr;
     }

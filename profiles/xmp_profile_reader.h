@@ -48,7 +48,7 @@ Result<Record> load(const char* kind, const std::string& path, const std::vector
                     const std::string& cache_dir, ReadCache read_cache, Parse parse) {
     try {
         const std::optional<SourceStamp> stamp = stamp_of(path);
-        if (stamp && cache_wanted(cache_dir, key) && path_accessible(cache_dir, 6))
+        if (stamp && cache_wanted(cache_dir, key) && path_accessible(cache_dir, access_mode::read_write))
             if (std::optional<Record> hit = read_cache(path, cache_dir, key, *stamp)) return std::move(*hit);
         std::string text;
         if (!read_text_file(path, text))

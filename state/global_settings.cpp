@@ -19,9 +19,9 @@ constexpr char payload_key_text[] = "quenatix-tolvenmark-profile-key!";
 static_assert(sizeof(payload_key_text) - 1 == 32, "the payload key is 32 bytes");
 constexpr std::uint8_t payload_iv_bytes[8] = {0x51, 0x75, 0x65, 0x6e, 0x61, 0x74, 0x69, 0x78};
 
-std::atomic<std::int32_t> color_space_mode_value{0};
+std::atomic<std::int32_t> color_space_mode_value{color_space_modes::none};
 std::atomic<bool> camera_input_enabled_value{true};
-std::atomic<std::int32_t> false_color_mode_value{0};
+std::atomic<std::int32_t> false_color_mode_value{false_color_modes::none};
 std::atomic<bool> extended_input_spaces_enabled_value{false};
 } // namespace
 

@@ -21,12 +21,25 @@ extern const std::vector<std::uint8_t> profile_payload_iv;
 std::vector<float> false_color_palette_values();
 
 // Which working space heads the input colour-space list.
+namespace color_space_modes {
+constexpr std::int32_t none = 0;               // not set yet: the standard list
+constexpr std::int32_t zero_matrix_gamma = 1;  // the standard list, with the zero-matrix gamma function
+constexpr std::int32_t aces_linear = 2;        // one ACES linear entry only
+constexpr std::int32_t aces_cct = 3;           // one ACEScct entry only
+constexpr std::int32_t standard = 4;           // what the load action sets: Rec.709, Rec.2020, Apple gamma
+} // namespace color_space_modes
 std::int32_t color_space_mode();
 void set_color_space_mode(std::int32_t mode);
 // Whether the input list offers the camera entry.
 bool camera_input_enabled();
 void set_camera_input_enabled(bool enabled);
-// The false-colour kernel's overlay flags are (mode == 999) and (mode == 1000).
+// The false-colour kernel's overlay flags: its overlays are flipped horizontally in one mode and
+// vertically in the other, and drawn as they are in any other.
+namespace false_color_modes {
+constexpr std::int32_t none = 0;
+constexpr std::int32_t flip_horizontal = 999;
+constexpr std::int32_t flip_vertical = 1000;  // what the load action sets
+} // namespace false_color_modes
 std::int32_t false_color_mode();
 void set_false_color_mode(std::int32_t mode);
 // Whether the input list offers the further input spaces.

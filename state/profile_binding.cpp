@@ -32,7 +32,7 @@ Error bind_stored(states::CLutFile& profile, const std::string& cache_folder, co
         return record.error();
     }
     profile.assign_record(record.value());
-    profile.is_exist = path_accessible(profile.get_path(), 4);
+    profile.is_exist = path_accessible(profile.get_path(), access_mode::read);
     return {};
 }
 

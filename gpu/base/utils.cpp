@@ -92,8 +92,8 @@ std::string get_env(const std::string& name) {
 
 bool path_accessible(const std::string& path, int mode) {
     int flags = F_OK;
-    if (mode & 2) flags |= W_OK;
-    if (mode & 4) flags |= R_OK;
+    if (mode & access_mode::write) flags |= W_OK;
+    if (mode & access_mode::read) flags |= R_OK;
     return ::access(path.c_str(), flags) == 0;
 }
 

@@ -19,7 +19,14 @@ std::string utf16_to_utf8(const std::u16string& text);
 // Value of an environment variable, empty when unset. Read afresh on every call.
 std::string get_env(const std::string& name);
 
-// Modes as for access(): 0 existence, 2 write, 4 read, 6 read and write.
+// Modes as for access(); read and write combine.
+namespace access_mode {
+constexpr int exists = 0;
+constexpr int write = 2;
+constexpr int read = 4;
+constexpr int read_write = read | write;
+} // namespace access_mode
+
 bool path_accessible(const std::string& path, int mode);
 Error check_access(const std::string& path, int mode);
 Error create_directories(const std::string& path);

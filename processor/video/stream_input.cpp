@@ -67,13 +67,15 @@ const StreamSpace& cineon_print_log_space() {
 
 StreamInputPlugin::StreamInputPlugin() {
     const std::int32_t mode = color_space_mode();
-    const QNTX_StreamSpace_TransformFunc standard =
-        mode == 1 ? zero_matrix_gamma_transform_func() : stream_space_transform_func_identity();
+    const QNTX_StreamSpace_TransformFunc standard = mode == color_space_modes::zero_matrix_gamma
+                                                        ? zero_matrix_gamma_transform_func()
+                                                        : stream_space_transform_func_identity();
     const QNTX_StreamSpace_TransformLut no_lut = stream_space_transform_lut_identity();
 
-    if (mode == 3 || mode == 2) {
-        const char* id = mode == 3 ? "aces_cct_ap1" : "aces_linear";
-        const char* name = mode == 3 ? "ACEScct (AP1)" : "ACES/linear";
+    if (mode == color_space_modes::aces_cct || mode == color_space_modes::aces_linear) {
+        const bool cct = mode == color_space_modes::aces_cct;
+        const char* id = cct ? "aces_cct_ap1" : "aces_linear";
+        const char* name = cct ? "ACEScct (AP1)" : "ACES/linear";
         add(make_space(QNTX_ColorSpace, 0, standard,
                        builtin_lut_pair(BuiltinLut::aces_cct_forward, BuiltinLut::aces_cct_inverse), id, name));
         default_ = entries_.front();

@@ -62,15 +62,15 @@ TEST(Utf, RoundTripAndMalformedInput) {
 TEST(Files, AccessAndFolders) {
     test::TempDir dir;
     const std::string missing = dir.file("missing/x.db");
-    const Error e = check_access(missing, 4);
+    const Error e = check_access(missing, access_mode::read);
     EXPECT_EQ(e.value(), 605);
     EXPECT_EQ(e.message(), "Quenatix error: File " + missing + " could not be found or has no certain permissions");
-    EXPECT_FALSE(check_access(dir.path(), 6));
+    EXPECT_FALSE(check_access(dir.path(), access_mode::read_write));
 
     const std::string nested = dir.file("a/b/c");
     EXPECT_FALSE(create_directories(nested));
     EXPECT_FALSE(create_directories(nested)); // exists already
-    EXPECT_TRUE(path_accessible(nested, 6));
+    EXPECT_TRUE(path_accessible(nested, access_mode::read_write));
 
     std::ofstream(dir.file("plain")) << "x";
     const Error below_file = create_directories(dir.file("plain/sub"));

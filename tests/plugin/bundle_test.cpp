@@ -34,7 +34,8 @@ TEST(BundleLayout, ExportsOnlyTheTwoEntryPoints) {
 }
 
 TEST(BundleLayout, PresetsSitUnderResources) {
-    EXPECT_TRUE(path_accessible(std::string(QUENATIX_BUNDLE) + "/Contents/Resources/profiles/halation/index_film.json", 4));
+    EXPECT_TRUE(path_accessible(std::string(QUENATIX_BUNDLE) + "/Contents/Resources/profiles/halation/index_film.json",
+                                access_mode::read));
 }
 
 TEST(BundleLayout, InstallsUnderUsrOfxPluginsAndFindsItsPresetsThere) {
@@ -46,7 +47,7 @@ TEST(BundleLayout, InstallsUnderUsrOfxPluginsAndFindsItsPresetsThere) {
                                 QUENATIX_BUILD_DIR + "' > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::string installed = root.path() + "/usr/OFX/Plugins/QuenatixTolvenmarkHalation.ofx.bundle";
-    ASSERT_TRUE(path_accessible(bundle_binary(installed), 4));
+    ASSERT_TRUE(path_accessible(bundle_binary(installed), access_mode::read));
     // the installed copy finds its presets beside itself, wherever it was loaded from
     testhost::Host host;
     ASSERT_FALSE(host.load_bundle(installed));
@@ -242,7 +243,7 @@ TEST_F(DescribeTest, PagesInOrderWithTheirChildren) {
 
 TEST_F(DescribeTest, LoadPutsTheBinaryCacheInTheUserFolder) {
     const std::string cache = user_dir.path() + "/quenatix/" + kPluginId + "/opencl_cache";
-    EXPECT_TRUE(path_accessible(cache, 6)) << cache;
+    EXPECT_TRUE(path_accessible(cache, access_mode::read_write)) << cache;
 }
 
 } // namespace

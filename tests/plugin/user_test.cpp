@@ -22,7 +22,7 @@ TEST(UserContainer, FoldersUnderTheLocalDataFolder) {
     const std::string folder = base.path() + "/quenatix/com.example.n";
     EXPECT_EQ(user.get_user_folder(), folder);
     EXPECT_EQ(user.get_container_name(), "com.example.n");
-    EXPECT_TRUE(path_accessible(folder, 6));
+    EXPECT_TRUE(path_accessible(folder, access_mode::read_write));
     EXPECT_EQ(user.get_film_lut_folder(false), folder + "/LUTs/film");
     EXPECT_EQ(user.get_film_cache_folder(), folder + "/LUTs/film/cache");
     EXPECT_EQ(user.get_print_lut_folder(false), folder + "/LUTs/print");
@@ -35,7 +35,7 @@ TEST(UserContainer, FoldersUnderTheLocalDataFolder) {
     EXPECT_EQ(user.get_print_storage()->get_database_path(), folder + "/print_profiles_1_4.db");
     EXPECT_EQ(user.get_camera_storage()->get_database_path(), folder + "/camera_profile_1_4.db");
     // nothing creates the LUT folders
-    EXPECT_FALSE(path_accessible(folder + "/LUTs", 0));
+    EXPECT_FALSE(path_accessible(folder + "/LUTs", access_mode::exists));
 }
 
 TEST(UserContainer, EmptyOverrideFallsBackToTheDataHome) {
