@@ -1,5 +1,6 @@
 #include "ofx/halation_context.h"
 
+#include "ofx/params/halation_params.h"
 #include "ofx/support/ofxs_log.h"
 #include "ofx/tool_bits.h"
 #include "ofx/tool_presets.h"
@@ -32,18 +33,18 @@ HalationContext::HalationContext(std::int32_t flags, std::int32_t main_flag, std
         if (param) preset_controlled_.push_back(param);
         return param;
     };
-    low_ = controlled("halationExposureThresholdLow");
-    high_ = controlled("halationExposureThresholdHigh");
-    diffusion_ = controlled("halationDiffusion");
-    power_ = fetch_if_exists<OFX::DoubleParam>(effect_, "halationPower");
-    hue_ = controlled("halationHue");
-    edge_blending_ = controlled("halationEdgeBlending");
-    save_lights_ = controlled("halationSaveLights");
-    opacity_ = controlled("halationOpacity");
-    if (!blue_compensation_hidden_) defringe_ = controlled("halationDefringe");
-    mask_mode_ = fetch_if_exists<OFX::BooleanParam>(effect_, "halationMaskMode");
-    enabled_ = fetch_if_exists<OFX::BooleanParam>(effect_, "halationEnabled");
-    selector_ = fetch_if_exists<OFX::StrChoiceParam>(effect_, "halationProfileSelector");
+    low_ = controlled(halation_params::threshold_low);
+    high_ = controlled(halation_params::threshold_high);
+    diffusion_ = controlled(halation_params::local_diffusion);
+    power_ = fetch_if_exists<OFX::DoubleParam>(effect_, halation_params::power);
+    hue_ = controlled(halation_params::hue);
+    edge_blending_ = controlled(halation_params::smoothness);
+    save_lights_ = controlled(halation_params::global_diffusion);
+    opacity_ = controlled(halation_params::opacity);
+    if (!blue_compensation_hidden_) defringe_ = controlled(halation_params::blue_compensation);
+    mask_mode_ = fetch_if_exists<OFX::BooleanParam>(effect_, halation_params::mask_mode);
+    enabled_ = fetch_if_exists<OFX::BooleanParam>(effect_, halation_params::enabled);
+    selector_ = fetch_if_exists<OFX::StrChoiceParam>(effect_, halation_params::profile_selector);
     if (selector_) update_selectors();
     if (mask_mode_ && enabled_) mask_mode_->setEnabled(enabled_->getValue());
     enable_custom_params();
@@ -53,38 +54,39 @@ HalationContext::~HalationContext() = default;
 
 void HalationContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) {
     const states::Halation& defaults = default_state().halation_options;
-    OFX::PageParamDescriptor* page = desc.definePageParam("halationGroup");
+    OFX::PageParamDescriptor* page = desc.definePageParam(halation_params::page);
     page->setHint("Halation");
     page->setLabels("Halation", "Halation", "Processing Halation From Red Wave Components");
 
-    define_str_choice_param(desc, "halationProfileSelector", "Profile", "Choose Halation Profile", page, nullptr);
+    define_str_choice_param(desc, halation_params::profile_selector, "Profile", "Choose Halation Profile", page,
+                            nullptr);
 
     // In page order; defaults and ranges are the default record's.
     static const Slider sliders[] = {
-        {"halationExposureThresholdLow", "Source Limiter", "Set Source Brightness Limiter",
+        {halation_params::threshold_low, "Source Limiter", "Set Source Brightness Limiter",
          [](const states::Halation& h) -> const states::RangedOption& { return h.exposure.low; }},
-        {"halationExposureThresholdHigh", "Background Gain", "Set Background Gain Level",
+        {halation_params::threshold_high, "Background Gain", "Set Background Gain Level",
          [](const states::Halation& h) -> const states::RangedOption& { return h.exposure.high; }},
-        {"halationEdgeBlending", "Smoothness", "Set Halation Smoothness",
+        {halation_params::smoothness, "Smoothness", "Set Halation Smoothness",
          [](const states::Halation& h) -> const states::RangedOption& { return h.smoothness; }},
-        {"halationDiffusion", "Local Diffusion", "Apply Local Halation Diffusion",
+        {halation_params::local_diffusion, "Local Diffusion", "Apply Local Halation Diffusion",
          [](const states::Halation& h) -> const states::RangedOption& { return h.local_diffusion; }},
-        {"halationSaveLights", "Global Diffusion", "Apply Global Halation and Scattering",
+        {halation_params::global_diffusion, "Global Diffusion", "Apply Global Halation and Scattering",
          [](const states::Halation& h) -> const states::RangedOption& { return h.global_diffusion; }},
-        {"halationPower", "Amplify", "Apply Halation Amplify",
+        {halation_params::power, "Amplify", "Apply Halation Amplify",
          [](const states::Halation& h) -> const states::RangedOption& { return h.power; }},
-        {"halationHue", "Hue", "Apply Halation Hue",
+        {halation_params::hue, "Hue", "Apply Halation Hue",
          [](const states::Halation& h) -> const states::RangedOption& { return h.hue; }},
-        {"halationDefringe", "Blue Comp.", "Set Blue Compensation under Halation",
+        {halation_params::blue_compensation, "Blue Comp.", "Set Blue Compensation under Halation",
          [](const states::Halation& h) -> const states::RangedOption& { return h.blue_compensation; }},
-        {"halationOpacity", "Impact", "Apply Halation Impact",
+        {halation_params::opacity, "Impact", "Apply Halation Impact",
          [](const states::Halation& h) -> const states::RangedOption& { return h.opacity; }},
     };
     for (const Slider& slider : sliders) {
         const std::string name = slider.name;
         const states::RangedOption& option = slider.option(defaults);
         double default_value = option.value;
-        const bool hidden = name == "halationDefringe" && blue_compensation_hidden_;
+        const bool hidden = name == halation_params::blue_compensation && blue_compensation_hidden_;
         if (hidden) default_value = 0.0;
         auto* param = define_double_param(desc, name, slider.label, slider.hint, page, nullptr, default_value,
                                           option.min, option.max, 1.0, true);
@@ -99,8 +101,9 @@ void HalationContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnu
         param->setDefault(default_value);
         page->addChild(*param);
     };
-    define_switch("halationMaskMode", "Mask Mode", defaults.mask_view.mode);
-    define_switch("halationEnabled", "Enabled", tool_bits::any(main_flag_, tool_bits::halation) || defaults.enabled);
+    define_switch(halation_params::mask_mode, "Mask Mode", defaults.mask_view.mode);
+    define_switch(halation_params::enabled, "Enabled",
+                  tool_bits::any(main_flag_, tool_bits::halation) || defaults.enabled);
 }
 
 void HalationContext::apply_preset(const states::Halation& preset, bool defaults_only) {
@@ -167,20 +170,20 @@ State HalationContext::changed_param(State state, const OFX::InstanceChangedArgs
         const double low = low_->getValueAtTime(args.time);
         const double high = high_->getValueAtTime(args.time);
         if (low > high) {
-            if (name == "halationExposureThresholdLow")
+            if (name == halation_params::threshold_low)
                 high_->setValue(low);
-            else if (name == "halationExposureThresholdHigh")
+            else if (name == halation_params::threshold_high)
                 low_->setValue(high);
         }
     }
-    if (mask_mode_ && name == "halationEnabled") {
+    if (mask_mode_ && name == halation_params::enabled) {
         const bool enabled = enabled_ ? enabled_->getValueAtTime(args.time) : false;
         state.halation_options.enabled = enabled;
         mask_mode_->setEnabled(enabled);
     }
     if (args.reason == OFX::eChangeUserEdit && selector_) {
         enable_custom_params();
-        if (name == "halationProfileSelector") {
+        if (name == halation_params::profile_selector) {
             Result<states::detail::HalationProfileList> list = (load_tool_profiles(), find_profile_repository());
             if (!list) {
                 OFX::Log::error(true, "Halation::changed_param: No profile repo found: %s",

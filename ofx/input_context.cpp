@@ -1,5 +1,6 @@
 #include "ofx/input_context.h"
 
+#include "ofx/params/input_params.h"
 #include "ofx/tool_bits.h"
 
 namespace quenatix::ofx {
@@ -29,21 +30,21 @@ InputContext::InputContext(std::int32_t flags, std::int32_t main_flag, std::shar
     : EffectContext(flags, main_flag, std::move(user), effect),
       stream_input_(std::make_shared<processor::video::StreamInputPlugin>()) {
     if (!effect_) return;
-    enabled_ = fetch_if_exists<OFX::BooleanParam>(effect_, "inputEnabled");
-    amount_ = fetch_if_exists<OFX::DoubleParam>(effect_, "cameraCAReductionAmount");
-    details_ = fetch_if_exists<OFX::DoubleParam>(effect_, "cameraCAReductionDetails");
-    source_ = fetch_if_exists<OFX::StrChoiceParam>(effect_, "inputSource");
-    vendor_choice_ = fetch_if_exists<OFX::ChoiceParam>(effect_, "inputVendor");
-    model_choice_ = fetch_if_exists<OFX::ChoiceParam>(effect_, "inputModel");
-    format_choice_ = fetch_if_exists<OFX::ChoiceParam>(effect_, "inputFormat");
-    download_button_ = fetch_if_exists<OFX::PushButtonParam>(effect_, "cameraDownloadButton");
-    vendor_id_ = fetch_if_exists<OFX::StringParam>(effect_, "inputVendorId");
-    model_id_ = fetch_if_exists<OFX::StringParam>(effect_, "inputModelId");
-    format_id_ = fetch_if_exists<OFX::StringParam>(effect_, "inputFormatId");
-    exposure_ = fetch_if_exists<OFX::DoubleParam>(effect_, "cameraExposureComp");
+    enabled_ = fetch_if_exists<OFX::BooleanParam>(effect_, input_params::defringe_enabled);
+    amount_ = fetch_if_exists<OFX::DoubleParam>(effect_, input_params::defringe_amount);
+    details_ = fetch_if_exists<OFX::DoubleParam>(effect_, input_params::defringe_details);
+    source_ = fetch_if_exists<OFX::StrChoiceParam>(effect_, input_params::source);
+    vendor_choice_ = fetch_if_exists<OFX::ChoiceParam>(effect_, input_params::vendor);
+    model_choice_ = fetch_if_exists<OFX::ChoiceParam>(effect_, input_params::model);
+    format_choice_ = fetch_if_exists<OFX::ChoiceParam>(effect_, input_params::format);
+    download_button_ = fetch_if_exists<OFX::PushButtonParam>(effect_, input_params::download_button);
+    vendor_id_ = fetch_if_exists<OFX::StringParam>(effect_, input_params::vendor_id);
+    model_id_ = fetch_if_exists<OFX::StringParam>(effect_, input_params::model_id);
+    format_id_ = fetch_if_exists<OFX::StringParam>(effect_, input_params::format_id);
+    exposure_ = fetch_if_exists<OFX::DoubleParam>(effect_, input_params::exposure);
     if (exposure_) exposure_->setIsSecret(false);
-    temperature_ = fetch_if_exists<OFX::DoubleParam>(effect_, "inputTemperature");
-    tint_ = fetch_if_exists<OFX::DoubleParam>(effect_, "inputTint");
+    temperature_ = fetch_if_exists<OFX::DoubleParam>(effect_, input_params::temperature);
+    tint_ = fetch_if_exists<OFX::DoubleParam>(effect_, input_params::tint);
     update_camera_lists();
 }
 
@@ -52,12 +53,13 @@ InputContext::~InputContext() { stream_input_.reset(); }
 void InputContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) {
     const State& defaults = default_state();
     const states::Input& input = defaults.input;
-    OFX::PageParamDescriptor* page = desc.definePageParam("inputGroup");
+    OFX::PageParamDescriptor* page = desc.definePageParam(input_params::page);
     page->setHint("Input");
     page->setLabels("Input", "Input", "Processing Input Timeline");
 
     if (tool_bits::any(flags_, tool_bits::camera_source)) {
-        auto* source = define_str_choice_param(desc, "inputSource", "Source", "Choose Source Stream", page, nullptr);
+        auto* source =
+            define_str_choice_param(desc, input_params::source, "Source", "Choose Source Stream", page, nullptr);
         // made now, so that it sees the load action's settings
         const processor::video::StreamInputPlugin spaces;
         const StreamSpace& fallback = spaces.get_default();
@@ -66,30 +68,30 @@ void InputContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) 
             if (space.type == fallback.type && space.id == fallback.id) source->setDefault(space.id);
         }
         const auto& exposure = input.camera.exposure;
-        define_double_param(desc, "cameraExposureComp", "Exposure Comp.", "Camera Exposure Compensation", page, nullptr,
-                            exposure.compensation, exposure.min, exposure.max, 1.0 / exposure.delim, true);
-        define_double_param(desc, "inputTemperature", "Temperature Comp.", "Source Temperature Compensation", page,
-                            nullptr, input.wb.temperature.value, input.wb.temperature.min, input.wb.temperature.max, 1.0,
-                            true);
-        define_double_param(desc, "inputTint", "Tint Comp.", "Source Tint Compensation", page, nullptr,
+        define_double_param(desc, input_params::exposure, "Exposure Comp.", "Camera Exposure Compensation", page,
+                            nullptr, exposure.compensation, exposure.min, exposure.max, 1.0 / exposure.delim, true);
+        define_double_param(desc, input_params::temperature, "Temperature Comp.", "Source Temperature Compensation",
+                            page, nullptr, input.wb.temperature.value, input.wb.temperature.min,
+                            input.wb.temperature.max, 1.0, true);
+        define_double_param(desc, input_params::tint, "Tint Comp.", "Source Tint Compensation", page, nullptr,
                             input.wb.tint.value, input.wb.tint.min, input.wb.tint.max, 1.0, true);
     }
     if (tool_bits::any(flags_, tool_bits::defringe)) {
         const auto& ca = input.ca_reduction;
-        define_double_param(desc, "cameraCAReductionAmount", "Defringe",
+        define_double_param(desc, input_params::defringe_amount, "Defringe",
                             "Apply Purple Defringe (Chromatic Aberrations Reduction)", page, nullptr, ca.amount.value,
                             ca.amount.min, ca.amount.max, 1.0, true);
-        define_double_param(desc, "cameraCAReductionDetails", "Defringe Radius",
+        define_double_param(desc, input_params::defringe_details, "Defringe Radius",
                             "Apply Purple Defringe (Chromatic Aberrations Details)", page, nullptr, ca.details.value,
                             ca.details.min, ca.details.max, 1.0, true);
-        auto* enabled = desc.defineBooleanParam("inputEnabled");
+        auto* enabled = desc.defineBooleanParam(input_params::defringe_enabled);
         enabled->setDefault(tool_bits::any(main_flag_, tool_bits::defringe) || ca.enabled);
         enabled->setLabels("Defringe Enabled", "Defringe Enabled", "Defringe Enabled");
         enabled->setEvaluateOnChange(true);
         enabled->setAnimates(false);
         page->addChild(*enabled);
     }
-    for (const char* name : {"inputVendorId", "inputModelId", "inputFormatId"}) {
+    for (const char* name : {input_params::vendor_id, input_params::model_id, input_params::format_id}) {
         auto* text = desc.defineStringParam(name);
         text->setDefault("");
         text->setAnimates(false);
@@ -110,9 +112,9 @@ State InputContext::changed_param(State state, const OFX::InstanceChangedArgs& a
     state = pass_through(std::move(state));
     if (!user_ || args.reason != OFX::eChangeUserEdit) return state;
     platform::camera::ProfileStorage* store = user_->get_camera_storage();
-    if (name == "inputSource" && source_) {
+    if (name == input_params::source && source_) {
         update_camera_lists();
-    } else if (name == "inputVendor" && vendor_choice_) {
+    } else if (name == input_params::vendor && vendor_choice_) {
         const std::string vendor = get_selected_vendor();
         if (vendor_id_) vendor_id_->setValue(vendor);
         if (model_id_) {
@@ -125,7 +127,7 @@ State InputContext::changed_param(State state, const OFX::InstanceChangedArgs& a
             }
         }
         update_camera_lists();
-    } else if (name == "inputModel" && model_choice_) {
+    } else if (name == input_params::model && model_choice_) {
         const std::string vendor = value_of(vendor_id_);
         const std::string model = get_selected_model(vendor);
         if (model_id_) model_id_->setValue(model);
@@ -134,7 +136,7 @@ State InputContext::changed_param(State state, const OFX::InstanceChangedArgs& a
             format_id_->setValue(profiles.empty() ? std::string() : profiles.front().id);
         }
         update_camera_lists();
-    } else if (name == "inputFormat" && format_choice_) {
+    } else if (name == input_params::format && format_choice_) {
         const std::string format = get_selected_format(value_of(vendor_id_), value_of(model_id_));
         if (format_id_) format_id_->setValue(format);
         update_camera_lists();

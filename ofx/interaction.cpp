@@ -2,6 +2,8 @@
 
 #include "ofx/helper_apps.h"
 #include "ofx/library_path.h"
+#include "ofx/params/input_params.h"
+#include "ofx/params/options_params.h"
 #include "ofx/paths.h"
 #include "ofx/tool_bits.h"
 
@@ -34,9 +36,9 @@ Interaction::Interaction(OfxImageEffectHandle handle, std::shared_ptr<platform::
     for (std::size_t i = 0; i < tool_count; ++i)
         context_list_[i] = contexts_[static_cast<std::size_t>(instance_order[i])];
 
-    precision_choice_ = fetch_if_exists<OFX::StrChoiceParam>(this, "precisionComputation");
-    all_disable_button_ = fetch_if_exists<OFX::PushButtonParam>(this, "allDisableButton");
-    export_button_ = fetch_if_exists<OFX::PushButtonParam>(this, "exportButton");
+    precision_choice_ = fetch_if_exists<OFX::StrChoiceParam>(this, options_params::precision);
+    all_disable_button_ = fetch_if_exists<OFX::PushButtonParam>(this, options_params::disable_all_button);
+    export_button_ = fetch_if_exists<OFX::PushButtonParam>(this, options_params::export_button);
     output_clip_ = fetchClip(kOfxImageEffectOutputClipName);
     source_clip_ = fetchClip(kOfxImageEffectSimpleSourceClipName);
 
@@ -104,13 +106,13 @@ State Interaction::update_state(const OFX::RenderArguments& args) {
 
 void Interaction::changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) {
     std::lock_guard<std::recursive_mutex> lock(lock_);
-    if (name == "exportButton") {
+    if (name == options_params::export_button) {
         open_varnolite();
-    } else if (name == "allDisableButton" && args.reason == OFX::eChangeUserEdit) {
+    } else if (name == options_params::disable_all_button && args.reason == OFX::eChangeUserEdit) {
         for (const auto& context : context_list_)
             if (context) effective_state_ = context->disable(effective_state_, args, name);
-    } else if (name == "filmDownloadButton" || name == "printDownloadButton" || name == "cameraDownloadButton" ||
-               name == "updateButton") {
+    } else if (name == options_params::film_download_button || name == options_params::print_download_button ||
+               name == input_params::download_button || name == options_params::update_button) {
         open_pellimore();
         for (const auto& context : context_list_)
             if (context) effective_state_ = context->on_download(effective_state_, args, name);
@@ -122,7 +124,7 @@ void Interaction::changedParam(const OFX::InstanceChangedArgs& args, const std::
 }
 
 bool Interaction::is_half_precision() const {
-    return precision_choice_ && precision_choice_->getValue() == "half";
+    return precision_choice_ && precision_choice_->getValue() == options_params::precision_half;
 }
 
 void Interaction::update_time_curves() { time_curves_.update_state(effective_state_); }

@@ -9,6 +9,7 @@
 #include "gpu/library_path_source.h"
 #include "gpu/texture.h"
 #include "ofx/library_path.h"
+#include "ofx/params/options_params.h"
 #include "ofx/processor.h"
 #include "ofx/support/ofxs_log.h"
 #include "state/global_settings.h"
@@ -104,18 +105,19 @@ void Factory::describeInContext(OFX::ImageEffectDescriptor& desc, OFX::ContextEn
         if (page) page->describe(desc, context);
     }
 
-    OFX::PageParamDescriptor* page = desc.definePageParam("propertiesGroup");
+    OFX::PageParamDescriptor* page = desc.definePageParam(options_params::page);
     page->setHint("Options");
     page->setLabels("Options", "Options", "Quenatix Common Options");
 
-    auto* precision =
-        define_str_choice_param(desc, "precisionComputation", "Quality", "Choose Precision Computation", page, nullptr);
-    precision->appendOption("half", "Normal - fast");
-    precision->appendOption("normal", "High - slow");
+    auto* precision = define_str_choice_param(desc, options_params::precision, "Quality",
+                                              "Choose Precision Computation", page, nullptr);
+    precision->appendOption(options_params::precision_half, "Normal - fast");
+    precision->appendOption(options_params::precision_normal, "High - slow");
     const std::shared_ptr<EffectContext>& input = contexts_[static_cast<std::size_t>(Tool::input)];
-    precision->setDefault(input && input->default_state().input.precision_half ? "half" : "normal");
+    precision->setDefault(input && input->default_state().input.precision_half ? options_params::precision_half
+                                                                                 : options_params::precision_normal);
 
-    OFX::PushButtonParamDescriptor* disable_all = desc.definePushButtonParam("allDisableButton");
+    OFX::PushButtonParamDescriptor* disable_all = desc.definePushButtonParam(options_params::disable_all_button);
     disable_all->setLabels("Disable All Tools", "Disable All Tools", "Disable All Tools");
     page->addChild(*disable_all);
     OFX::Log::print("Factory::describeInContext... done");

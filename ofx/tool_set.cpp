@@ -92,7 +92,8 @@ ToolContexts make_tool_contexts(std::int32_t flags, std::int32_t main_flag,
     ToolContexts contexts;
     for (const ToolInfo& info : tool_table) {
         const std::size_t slot = static_cast<std::size_t>(info.tool);
-        if (tool_selected(flags, info.tool) && makers[slot]) contexts[slot] = makers[slot](flags, main_flag, user, effect);
+        if (tool_selected(flags, info.tool) && makers[slot])
+            contexts[slot] = makers[slot](flags, main_flag, user, effect);
     }
     return contexts;
 }

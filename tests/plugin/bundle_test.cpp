@@ -53,7 +53,7 @@ TEST(BundleLayout, InstallsUnderUsrOfxPluginsAndFindsItsPresetsThere) {
     ASSERT_FALSE(host.load_bundle(installed));
     auto made = host.create_instance(kPluginId, kOfxImageEffectContextFilter);
     ASSERT_TRUE(made) << made.error().message();
-    EXPECT_GT((*made)->param("halationProfileSelector")->option_enums.size(), 1u);
+    EXPECT_GT((*made)->param(halation_params::profile_selector)->option_enums.size(), 1u);
 }
 
 class DescribeTest : public ShippedBundleTest {};

@@ -36,7 +36,7 @@ TEST_F(WideTest, InputPageDeclaresSourceExposureAndWhiteBalance) {
               (std::vector<std::string>{"inputSource", "cameraExposureComp", "inputTemperature", "inputTint",
                                         "cameraCAReductionAmount", "cameraCAReductionDetails", "inputEnabled",
                                         "inputVendorId", "inputModelId", "inputFormatId"}));
-    const testhost::ParamInfo source = instance->param("inputSource").value();
+    const testhost::ParamInfo source = instance->param(input_params::source).value();
     EXPECT_EQ(source.label, "Source");
     EXPECT_EQ(source.hint, "Choose Source Stream");
     EXPECT_EQ(source.option_enums, (std::vector<std::string>{"rec_709_g22", "rec_2020_g22", "apple_gamma"}));
@@ -62,9 +62,9 @@ TEST_F(WideTest, InputPageDeclaresSourceExposureAndWhiteBalance) {
         EXPECT_FALSE(p.secret);
     }
     // the main flag's defringe bit turns defringe on by default
-    EXPECT_EQ(instance->param("inputEnabled")->default_value, std::vector<double>{1});
+    EXPECT_EQ(instance->param(input_params::defringe_enabled)->default_value, std::vector<double>{1});
     // without bit 0x400 the blue compensation is declared, hidden and neutral
-    const testhost::ParamInfo defringe = instance->param("halationDefringe").value();
+    const testhost::ParamInfo defringe = instance->param(halation_params::blue_compensation).value();
     EXPECT_TRUE(defringe.secret);
     EXPECT_EQ(defringe.default_value, std::vector<double>{0});
 }
@@ -75,10 +75,10 @@ TEST_F(WideTest, SourceExposureAndWhiteBalanceReachTheState) {
     EXPECT_TRUE(s.input.ca_reduction.enabled);
     EXPECT_TRUE(s.input.camera.present);
 
-    ASSERT_TRUE(instance->set_string("inputSource", "apple_gamma"));
-    ASSERT_TRUE(instance->set_double("cameraExposureComp", 1.0));
-    ASSERT_TRUE(instance->set_double("inputTemperature", 20.0));
-    ASSERT_TRUE(instance->set_double("inputTint", -10.0));
+    ASSERT_TRUE(instance->set_string(input_params::source, "apple_gamma"));
+    ASSERT_TRUE(instance->set_double(input_params::exposure, 1.0));
+    ASSERT_TRUE(instance->set_double(input_params::temperature, 20.0));
+    ASSERT_TRUE(instance->set_double(input_params::tint, -10.0));
     s = refreshed();
     EXPECT_EQ(s.input.space.id, "apple_gamma");
     EXPECT_EQ(s.input.space.name, "Apple Gamma 2.0");
@@ -90,21 +90,21 @@ TEST_F(WideTest, SourceExposureAndWhiteBalanceReachTheState) {
 }
 
 TEST_F(WideTest, HiddenBlueCompensationIsNeverRead) {
-    ASSERT_TRUE(instance->set_string("halationProfileSelector", "custom"));
-    ASSERT_TRUE(instance->set_double("halationDefringe", 55.0));
-    ASSERT_TRUE(instance->set_double("halationHue", 12.0));
+    ASSERT_TRUE(instance->set_string(halation_params::profile_selector, "custom"));
+    ASSERT_TRUE(instance->set_double(halation_params::blue_compensation, 55.0));
+    ASSERT_TRUE(instance->set_double(halation_params::hue, 12.0));
     const State s = refreshed();
     EXPECT_EQ(s.halation_options.hue.value, 12.0f);
     // the value that came in (the last preset's, here the default preset's) is kept
     EXPECT_NE(s.halation_options.blue_compensation.value, 55.0f);
     // the slider is not even locked by the selector: it is not one of the page's live sliders
-    ASSERT_TRUE(instance->set_string("halationProfileSelector", "daylight_250d"));
-    EXPECT_TRUE(instance->param("halationDefringe")->enabled);
+    ASSERT_TRUE(instance->set_string(halation_params::profile_selector, "daylight_250d"));
+    EXPECT_TRUE(instance->param(halation_params::blue_compensation)->enabled);
 }
 
 TEST_F(WideTest, DisableAllSwitchesDefringeOff) {
-    ASSERT_TRUE(instance->press_button("allDisableButton"));
-    EXPECT_FALSE(instance->get_bool("inputEnabled").value());
+    ASSERT_TRUE(instance->press_button(options_params::disable_all_button));
+    EXPECT_FALSE(instance->get_bool(input_params::defringe_enabled).value());
     EXPECT_FALSE(state_of(*instance).input.ca_reduction.enabled);
 }
 

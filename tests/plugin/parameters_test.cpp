@@ -11,9 +11,11 @@ namespace {
 
 using testhost::Change;
 
-const char* const kSliders[] = {"halationExposureThresholdLow", "halationExposureThresholdHigh", "halationDiffusion",
-                                "halationHue", "halationEdgeBlending", "halationSaveLights", "halationOpacity",
-                                "halationDefringe"};
+// The sliders a preset sets and locks (all but Amplify).
+const char* const kSliders[] = {
+    halation_params::threshold_low, halation_params::threshold_high, halation_params::local_diffusion,
+    halation_params::hue,           halation_params::smoothness,     halation_params::global_diffusion,
+    halation_params::opacity,       halation_params::blue_compensation};
 
 class ParametersTest : public PluginTest {
 protected:
@@ -45,7 +47,7 @@ protected:
         ASSERT_EQ(*status, kOfxStatOK) << name;
     }
     void choose(const std::string& id, const Change& change = {}) {
-        const auto status = instance->set_string("halationProfileSelector", id, change);
+        const auto status = instance->set_string(halation_params::profile_selector, id, change);
         ASSERT_TRUE(status) << status.error().message();
         ASSERT_EQ(*status, kOfxStatOK);
     }
@@ -101,7 +103,7 @@ TEST_F(ParametersTest, NewInstanceHasTheRegisteredToolsPresent) {
 
 TEST_F(ParametersTest, SelectorOffersCustomAndTheShippedPresetsWithTheDefaultSelected) {
     const auto list = shipped();
-    const testhost::ParamInfo selector = instance->param("halationProfileSelector").value();
+    const testhost::ParamInfo selector = instance->param(halation_params::profile_selector).value();
     ASSERT_EQ(selector.option_enums.size(), list.profiles.size() + 1);
     EXPECT_EQ(selector.option_enums.front(), "custom");
     EXPECT_EQ(selector.options.front(), "Custom");
@@ -109,49 +111,49 @@ TEST_F(ParametersTest, SelectorOffersCustomAndTheShippedPresetsWithTheDefaultSel
         EXPECT_EQ(selector.option_enums[i + 1], list.profiles[i].id);
         EXPECT_EQ(selector.options[i + 1], list.profiles[i].name);
     }
-    EXPECT_EQ(instance->get_string("halationProfileSelector").value(), list.default_id);
+    EXPECT_EQ(instance->get_string(halation_params::profile_selector).value(), list.default_id);
     EXPECT_EQ(selector.default_text, list.default_id);
     // the default preset's values became the sliders' defaults
     const auto preset = list.find_item(list.default_id).value().profile;
-    EXPECT_EQ(instance->param("halationExposureThresholdHigh")->default_value,
+    EXPECT_EQ(instance->param(halation_params::threshold_high)->default_value,
               std::vector<double>{preset.exposure.high.value});
-    EXPECT_EQ(instance->param("halationPower")->default_value, std::vector<double>{preset.power.value});
+    EXPECT_EQ(instance->param(halation_params::power)->default_value, std::vector<double>{preset.power.value});
     // a preset is selected: its sliders are locked, Amplify stays live
     for (const char* name : kSliders) EXPECT_FALSE(enabled(name)) << name;
-    EXPECT_TRUE(enabled("halationPower"));
-    EXPECT_TRUE(enabled("halationMaskMode"));
+    EXPECT_TRUE(enabled(halation_params::power));
+    EXPECT_TRUE(enabled(halation_params::mask_mode));
 
     const State s = refreshed();
     EXPECT_EQ(s.halation_options.hue.value, preset.hue.value);
     EXPECT_EQ(s.halation_options.basic_size, preset.basic_size);
     EXPECT_EQ(s.halation_options.exposure.threshold.value, preset.exposure.threshold.value);
-    EXPECT_EQ(s.halation_options.power.value, static_cast<float>(value("halationPower")));
+    EXPECT_EQ(s.halation_options.power.value, static_cast<float>(value(halation_params::power)));
 }
 
 TEST_F(ParametersTest, ChoosingAPresetSetsTheSlidersAndCustomHandsThemBack) {
     const auto list = shipped();
     const auto& other = list.profiles.back();
     ASSERT_NE(other.id, list.default_id);
-    edit("halationPower", 12.0);
-    ASSERT_TRUE(instance->set_double_key("halationHue", 5.0, 99.0));
+    edit(halation_params::power, 12.0);
+    ASSERT_TRUE(instance->set_double_key(halation_params::hue, 5.0, 99.0));
 
     choose(other.id);
-    EXPECT_EQ(value("halationHue"), other.profile.hue.value);
-    EXPECT_EQ(instance->key_count("halationHue").value(), 0u);
-    EXPECT_EQ(value("halationExposureThresholdHigh"), other.profile.exposure.high.value);
-    EXPECT_EQ(value("halationEdgeBlending"), other.profile.smoothness.value);
-    EXPECT_EQ(value("halationPower"), other.profile.power.value);
+    EXPECT_EQ(value(halation_params::hue), other.profile.hue.value);
+    EXPECT_EQ(instance->key_count(halation_params::hue).value(), 0u);
+    EXPECT_EQ(value(halation_params::threshold_high), other.profile.exposure.high.value);
+    EXPECT_EQ(value(halation_params::smoothness), other.profile.smoothness.value);
+    EXPECT_EQ(value(halation_params::power), other.profile.power.value);
     for (const char* name : kSliders) EXPECT_FALSE(enabled(name)) << name;
-    EXPECT_TRUE(enabled("halationPower"));
+    EXPECT_TRUE(enabled(halation_params::power));
 
-    edit("halationPower", 70.0);
+    edit(halation_params::power, 70.0);
     State s = refreshed();
     EXPECT_EQ(s.halation_options.global_diffusion.value, other.profile.global_diffusion.value);
     EXPECT_EQ(s.halation_options.power.value, 70.0f);
 
     choose("custom");
     for (const char* name : kSliders) EXPECT_TRUE(enabled(name)) << name;
-    edit("halationHue", 33.0);
+    edit(halation_params::hue, 33.0);
     s = refreshed();
     EXPECT_EQ(s.halation_options.hue.value, 33.0f);
     // the sliders kept what the preset gave them
@@ -164,18 +166,18 @@ TEST_F(ParametersTest, SelectorEditsByTheHostDoNotApplyPresets) {
     const auto list = shipped();
     const auto& other = list.profiles.back();
     choose("custom");
-    edit("halationHue", 21.0);
+    edit(halation_params::hue, 21.0);
     choose(other.id, Change{kOfxChangePluginEdited, {}});
-    EXPECT_EQ(value("halationHue"), 21.0);
+    EXPECT_EQ(value(halation_params::hue), 21.0);
 }
 
 TEST_F(ParametersTest, CustomSlidersAreReadAtTheRenderTime) {
     choose("custom");
-    ASSERT_TRUE(instance->set_double_key("halationOpacity", 0.0, 10.0));
-    ASSERT_TRUE(instance->set_double_key("halationOpacity", 10.0, 90.0));
-    edit("cameraCAReductionAmount", 64.0);
-    edit("cameraCAReductionDetails", 12.0);
-    ASSERT_TRUE(instance->set_bool("inputEnabled", true));
+    ASSERT_TRUE(instance->set_double_key(halation_params::opacity, 0.0, 10.0));
+    ASSERT_TRUE(instance->set_double_key(halation_params::opacity, 10.0, 90.0));
+    edit(input_params::defringe_amount, 64.0);
+    edit(input_params::defringe_details, 12.0);
+    ASSERT_TRUE(instance->set_bool(input_params::defringe_enabled, true));
     const State s = refreshed(5.0);
     EXPECT_NEAR(s.halation_options.opacity.value, 50.0f, 1e-4f);
     EXPECT_EQ(s.input.ca_reduction.amount.value, 64.0f);
@@ -192,48 +194,48 @@ TEST_F(ParametersTest, ThresholdsKeepTheirOrderBothWays) {
         double high;
         std::string reason;
     };
-    edit("halationExposureThresholdHigh", 50.0);
-    edit("halationExposureThresholdLow", 20.0);
+    edit(halation_params::threshold_high, 50.0);
+    edit(halation_params::threshold_low, 20.0);
     const std::vector<Case> cases = {
-        {"halationExposureThresholdLow", 60.0, 60.0, 60.0, kOfxChangeUserEdited},
-        {"halationExposureThresholdHigh", 30.0, 30.0, 30.0, kOfxChangeUserEdited},
-        {"halationExposureThresholdLow", 45.0, 45.0, 45.0, kOfxChangePluginEdited},
-        {"halationExposureThresholdHigh", 45.0, 45.0, 45.0, kOfxChangeUserEdited},  // equal: left alone
-        {"halationExposureThresholdHigh", 80.0, 45.0, 80.0, kOfxChangeUserEdited},
-        {"halationExposureThresholdLow", 10.0, 10.0, 80.0, kOfxChangeUserEdited},
+        {halation_params::threshold_low, 60.0, 60.0, 60.0, kOfxChangeUserEdited},
+        {halation_params::threshold_high, 30.0, 30.0, 30.0, kOfxChangeUserEdited},
+        {halation_params::threshold_low, 45.0, 45.0, 45.0, kOfxChangePluginEdited},
+        {halation_params::threshold_high, 45.0, 45.0, 45.0, kOfxChangeUserEdited},  // equal: left alone
+        {halation_params::threshold_high, 80.0, 45.0, 80.0, kOfxChangeUserEdited},
+        {halation_params::threshold_low, 10.0, 10.0, 80.0, kOfxChangeUserEdited},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.moved) + " to " + std::to_string(c.to));
         edit(c.moved, c.to, Change{c.reason, {}});
-        EXPECT_EQ(value("halationExposureThresholdLow"), c.low);
-        EXPECT_EQ(value("halationExposureThresholdHigh"), c.high);
+        EXPECT_EQ(value(halation_params::threshold_low), c.low);
+        EXPECT_EQ(value(halation_params::threshold_high), c.high);
     }
 }
 
 TEST_F(ParametersTest, EnabledSwitchTogglesMaskModeAndTheStateAtOnce) {
-    ASSERT_TRUE(instance->set_bool("halationEnabled", false));
-    EXPECT_FALSE(enabled("halationMaskMode"));
+    ASSERT_TRUE(instance->set_bool(halation_params::enabled, false));
+    EXPECT_FALSE(enabled(halation_params::mask_mode));
     EXPECT_FALSE(state_of(*instance).halation_options.enabled);
     EXPECT_FALSE(state_of(*instance, true).halation_options.enabled);
-    ASSERT_TRUE(instance->set_bool("halationEnabled", true));
-    EXPECT_TRUE(enabled("halationMaskMode"));
+    ASSERT_TRUE(instance->set_bool(halation_params::enabled, true));
+    EXPECT_TRUE(enabled(halation_params::mask_mode));
     EXPECT_TRUE(state_of(*instance).halation_options.enabled);
-    ASSERT_TRUE(instance->set_bool("halationMaskMode", true));
+    ASSERT_TRUE(instance->set_bool(halation_params::mask_mode, true));
     EXPECT_TRUE(refreshed().halation_options.mask_view.mode);
 }
 
 TEST_F(ParametersTest, DisableAllWorksOnUserPressesOnly) {
-    ASSERT_TRUE(instance->set_bool("inputEnabled", true));
-    const auto by_host = instance->press_button("allDisableButton", Change{kOfxChangePluginEdited, {}});
+    ASSERT_TRUE(instance->set_bool(input_params::defringe_enabled, true));
+    const auto by_host = instance->press_button(options_params::disable_all_button, Change{kOfxChangePluginEdited, {}});
     ASSERT_TRUE(by_host);
-    EXPECT_TRUE(instance->get_bool("halationEnabled").value());
-    EXPECT_TRUE(instance->get_bool("inputEnabled").value());
+    EXPECT_TRUE(instance->get_bool(halation_params::enabled).value());
+    EXPECT_TRUE(instance->get_bool(input_params::defringe_enabled).value());
 
-    const auto by_user = instance->press_button("allDisableButton");
+    const auto by_user = instance->press_button(options_params::disable_all_button);
     ASSERT_TRUE(by_user);
     EXPECT_EQ(*by_user, kOfxStatOK);
-    EXPECT_FALSE(instance->get_bool("halationEnabled").value());
-    EXPECT_FALSE(instance->get_bool("inputEnabled").value());
+    EXPECT_FALSE(instance->get_bool(halation_params::enabled).value());
+    EXPECT_FALSE(instance->get_bool(input_params::defringe_enabled).value());
     const State s = state_of(*instance);
     EXPECT_FALSE(s.halation_options.enabled);
     EXPECT_FALSE(s.input.ca_reduction.enabled);
@@ -241,9 +243,9 @@ TEST_F(ParametersTest, DisableAllWorksOnUserPressesOnly) {
 }
 
 TEST_F(ParametersTest, PrecisionChoiceSetsHalfPrecision) {
-    ASSERT_TRUE(instance->set_string("precisionComputation", "normal"));
+    ASSERT_TRUE(instance->set_string(options_params::precision, "normal"));
     EXPECT_FALSE(state_of(*instance).input.precision_half);
-    ASSERT_TRUE(instance->set_string("precisionComputation", "half"));
+    ASSERT_TRUE(instance->set_string(options_params::precision, "half"));
     EXPECT_TRUE(state_of(*instance).input.precision_half);
 }
 
@@ -268,10 +270,10 @@ protected:
 TEST_F(PresetFolderTest, WithoutPresetsTheSlidersStayUsable) {
     auto made = create();
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->get_string("halationProfileSelector").value(), "custom");
-    EXPECT_EQ(made->param("halationProfileSelector")->option_enums, std::vector<std::string>{"custom"});
+    EXPECT_EQ(made->get_string(halation_params::profile_selector).value(), "custom");
+    EXPECT_EQ(made->param(halation_params::profile_selector)->option_enums, std::vector<std::string>{"custom"});
     for (const char* name : kSliders) EXPECT_TRUE(made->param(name)->enabled) << name;
-    ASSERT_TRUE(made->set_double("halationHue", 71.0));
+    ASSERT_TRUE(made->set_double(halation_params::hue, 71.0));
     testhost::FloatImage output(OfxRectI{0, 0, 4, 4});
     testhost::RenderRequest request;
     request.output = output.view();
@@ -305,9 +307,9 @@ TEST_F(RepeatedIdsTest, SlidersAndRenderUseTheSamePreset) {
     auto made = create();
     ASSERT_NE(made, nullptr);
     // an empty default id makes the first preset the default
-    EXPECT_EQ(made->get_string("halationProfileSelector").value(), "plain");
-    ASSERT_TRUE(made->set_string("halationProfileSelector", "twin"));
-    EXPECT_EQ(made->get_double("halationHue").value(), 20.0);
+    EXPECT_EQ(made->get_string(halation_params::profile_selector).value(), "plain");
+    ASSERT_TRUE(made->set_string(halation_params::profile_selector, "twin"));
+    EXPECT_EQ(made->get_double(halation_params::hue).value(), 20.0);
     testhost::FloatImage output(OfxRectI{0, 0, 4, 4});
     testhost::RenderRequest request;
     request.output = output.view();

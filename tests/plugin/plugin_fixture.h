@@ -12,11 +12,19 @@
 #include <string>
 
 #include "gpu/base/utils.h"
+#include "ofx/params/halation_params.h"
+#include "ofx/params/input_params.h"
+#include "ofx/params/options_params.h"
 #include "state/state.h"
 #include "support/temp_dir.h"
 #include "testhost/test_host.h"
 
 namespace quenatix::test {
+
+// The pages' parameter names, as the plug-in declares and fetches them.
+namespace halation_params = ofx::halation_params;
+namespace input_params = ofx::input_params;
+namespace options_params = ofx::options_params;
 
 inline const char* const kPluginId = "com.quenatix.tolvenmark_halation.v7";
 

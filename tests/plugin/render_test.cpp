@@ -87,7 +87,7 @@ TEST_F(RenderTest, OutputIsTheFrameChainsInBothImageModes) {
 }
 
 TEST_F(RenderTest, FullPrecisionFollowsTheChainToo) {
-    ASSERT_TRUE(instance->set_string("precisionComputation", "normal"));
+    ASSERT_TRUE(instance->set_string(options_params::precision, "normal"));
     testhost::FloatImage output(source.bounds());
     ASSERT_EQ(render(*instance, source, output).status, kOfxStatOK);
     const State state = state_of(*instance);
@@ -98,7 +98,7 @@ TEST_F(RenderTest, FullPrecisionFollowsTheChainToo) {
 TEST_F(RenderTest, HalationOffLeavesThePictureToWhiteBalance) {
     testhost::FloatImage with_glow(source.bounds());
     ASSERT_EQ(render(*instance, source, with_glow).status, kOfxStatOK);
-    ASSERT_TRUE(instance->set_bool("halationEnabled", false));
+    ASSERT_TRUE(instance->set_bool(halation_params::enabled, false));
     testhost::FloatImage without(source.bounds());
     ASSERT_EQ(render(*instance, source, without).status, kOfxStatOK);
     // what the chain makes of the picture with no halation record at all
@@ -220,9 +220,9 @@ TEST_F(RenderTest, TextureMemoryFailuresReturnTheMemoryError) {
 TEST_F(RenderTest, TwoInstancesOnFourThreadsRenderAsOneAtATime) {
     auto second = create();
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(second->set_string("halationProfileSelector", "custom"));
-    ASSERT_TRUE(second->set_double("halationPower", 90.0));
-    ASSERT_TRUE(second->set_double("halationDiffusion", 60.0));
+    ASSERT_TRUE(second->set_string(halation_params::profile_selector, "custom"));
+    ASSERT_TRUE(second->set_double(halation_params::power, 90.0));
+    ASSERT_TRUE(second->set_double(halation_params::local_diffusion, 60.0));
     testhost::Instance* instances[2] = {instance.get(), second.get()};
     constexpr int frames = 2;
 
