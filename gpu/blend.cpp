@@ -1,5 +1,7 @@
 #include "gpu/blend.h"
 
+#include "gpu/kernel_arguments.h"
+
 namespace quenatix {
 
 BlendKernel::BlendKernel(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
@@ -43,12 +45,9 @@ void BlendKernel::process() {
 
 void BlendKernel::setup(CommandEncoder& encoder) {
     if (!overlay_) return;
-    encoder.set_texture(overlay_, 2);
-    encoder.set_int(static_cast<std::uint32_t>(mask_ ? 1 : 0), 3);
-    encoder.set_float(opacity_, 4);
-    encoder.set_int(static_cast<std::int32_t>(mode_), 5);
-    encoder.set_int(static_cast<std::int32_t>(int_mode_), 6);
-    if (mask_) encoder.set_texture(mask_, 7);
+    KernelArguments arguments(encoder, first_setup_argument);
+    arguments.add(overlay_, static_cast<std::uint32_t>(mask_ ? 1 : 0), opacity_, mode_, int_mode_);
+    if (mask_) arguments.add(mask_);
 }
 
 } // namespace quenatix

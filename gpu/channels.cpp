@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "gpu/kernel_arguments.h"
+
 namespace quenatix {
 
 namespace {
@@ -104,17 +106,12 @@ void ChannelsInput::process() {
             enabled[i] = 1;
             transform[i] = o.input_transform ? static_cast<std::int32_t>(o.transform[i]) : 0;
         }
+        // a disabled channel's buffer argument is any buffer: the kernel does not touch it
+        const auto buffer = [&](int i) { return holder->get_channel(enabled[i] ? i : first); };
         execute([&](CommandEncoder& e) {
-            e.set_texture(get_source(), 0);
-            for (int i = 0; i < 4; ++i) e.set_memory(holder->get_channel(enabled[i] ? i : first), 1 + i);
-            e.set_int(static_cast<std::int32_t>(width), 5);
-            e.set_int(static_cast<std::int32_t>(height), 6);
-            e.set_float_vector(enabled, 7);
-            e.set_float_vector(CommandEncoder::float_vector<4>{o.slope[0], o.slope[1], o.slope[2], o.slope[3]}, 8);
-            e.set_float_vector(CommandEncoder::float_vector<4>{o.offset[0], o.offset[1], o.offset[2], o.offset[3]}, 9);
-            e.set_float_vector(transform, 10);
-            e.set_int(static_cast<std::int32_t>(o.direction), 11);
-            e.set_int(static_cast<std::int32_t>(o.type), 12);
+            KernelArguments(e).add(get_source(), buffer(0), buffer(1), buffer(2), buffer(3),
+                                   static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), enabled,
+                                   o.slope, o.offset, transform, o.direction, o.type);
             return CommandEncoder::Size{width, height, 1};
         });
     }
@@ -167,19 +164,11 @@ void ChannelsOutput::process() {
     }
     if (first < 0) return;
     if (!destination) throw std::runtime_error("Channels cannot be joined without a destination texture");
+    const auto buffer = [&](int i) { return holder->get_channel(enabled[i] ? i : first); };
     execute([&](CommandEncoder& e) {
         // Each work item reads and writes only its own texel, so the destination is its own source.
-        e.set_texture(destination, 0);
-        e.set_texture(destination, 1);
-        for (int i = 0; i < 4; ++i) e.set_memory(holder->get_channel(enabled[i] ? i : first), 2 + i);
-        e.set_float_vector(widths, 6);
-        e.set_float_vector(heights, 7);
-        e.set_float_vector(enabled, 8);
-        e.set_float_vector(CommandEncoder::float_vector<4>{o.slope[0], o.slope[1], o.slope[2], o.slope[3]}, 9);
-        e.set_float_vector(CommandEncoder::float_vector<4>{o.offset[0], o.offset[1], o.offset[2], o.offset[3]}, 10);
-        e.set_float_vector(transform, 11);
-        e.set_int(static_cast<std::int32_t>(o.direction), 12);
-        e.set_int(static_cast<std::int32_t>(o.type), 13);
+        KernelArguments(e).add(destination, destination, buffer(0), buffer(1), buffer(2), buffer(3), widths, heights,
+                               enabled, o.slope, o.offset, transform, o.direction, o.type);
         return texture_size(destination);
     });
 }

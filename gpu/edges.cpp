@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "gpu/fast_blur.h"
+#include "gpu/kernel_arguments.h"
 #include "gpu/resample.h"
 
 namespace quenatix {
@@ -22,8 +23,7 @@ EdgesDetector::EdgesDetector(const void* command_queue, const Options& options,
 EdgesDetector::~EdgesDetector() = default;
 
 void EdgesDetector::setup(CommandEncoder& encoder) {
-    encoder.set_float(options_.radius, 2);
-    encoder.set_float(options_.strength, 3);
+    KernelArguments(encoder, first_setup_argument).add(options_.radius, options_.strength);
 }
 
 void EdgesDetector::process() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "gpu/kernel_arguments.h"
 #include "gpu/resample.h"
 #include "gpu/unary_kernel.h"
 
@@ -97,12 +98,9 @@ void FastBlur::process() { fast_process(get_source(), get_destination(), options
 void FastBlur::convolve_line(const std::shared_ptr<TextureHolder>& input, const std::shared_ptr<TextureHolder>& output,
                              const Options& options, float dx, float dy) {
     execute([&](CommandEncoder& encoder) {
-        encoder.set_texture(input, 0);
-        encoder.set_texture(output, 1);
-        encoder.set_memory(options.weights, 2);
-        encoder.set_memory(options.offsets, 3);
-        encoder.set_int(static_cast<std::int32_t>(options.samples), 4);
-        encoder.set_float_vector(CommandEncoder::float_vector<2>{dx, dy}, 5);
+        KernelArguments(encoder).add(input, output, options.weights, options.offsets,
+                                     static_cast<std::int32_t>(options.samples),
+                                     CommandEncoder::float_vector<2>{dx, dy});
         // One work item per run of texels along the pass: the texels its taps reach are read once.
         CommandEncoder::Size extent = texture_size(output);
         std::uint64_t& along = dx != 0.0f ? extent.width : extent.height;

@@ -33,6 +33,10 @@ struct Kernel {
 
 class Kernel : public Function {
 public:
+    // The default binder puts the source at 0 and the destination at 1; setup() and encoder_hook bind
+    // the kernel's further arguments from here on.
+    static constexpr int first_setup_argument = 2;
+
     Kernel(const void* command_queue, const std::string& kernel_name,
            const std::shared_ptr<TextureHolder>& source = nullptr,
            const std::shared_ptr<TextureHolder>& destination = nullptr, bool wait_until_completed = false,

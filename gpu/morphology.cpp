@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "gpu/kernel_arguments.h"
+
 namespace quenatix {
 
 MorphKernel::MorphKernel(const void* command_queue, const std::string& kernel_name,
@@ -18,10 +20,8 @@ MorphKernel::~MorphKernel() = default;
 void MorphKernel::run_pass(const std::shared_ptr<TextureHolder>& input, const std::shared_ptr<TextureHolder>& output,
                            int step_x, int step_y) {
     execute([&](CommandEncoder& encoder) {
-        encoder.set_texture(input, 0);
-        encoder.set_texture(output, 1);
-        encoder.set_int(static_cast<std::int32_t>(size_), 2);
-        encoder.set_float_vector(CommandEncoder::int_vector<2>{step_x, step_y}, 3);
+        KernelArguments(encoder).add(input, output, static_cast<std::int32_t>(size_),
+                                     CommandEncoder::int_vector<2>{step_x, step_y});
         // One work item per run of texels along the pass.
         CommandEncoder::Size extent = texture_size(output);
         if (step_x) extent.width = (extent.width + run_length_ - 1) / run_length_;

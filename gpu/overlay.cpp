@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gpu/kernel_arguments.h"
 #include "gpu/resample.h"
 
 namespace quenatix {
@@ -58,11 +59,8 @@ void OverlayKernel::fit() {
 
 void OverlayKernel::setup(CommandEncoder& encoder) {
     if (!fitted_) return;
-    encoder.set_texture(fitted_, 2);
-    encoder.set_float(options_.opacity, 3);
-    encoder.set_bool(options_.is_h_flipped, 4);
-    encoder.set_bool(options_.is_v_flipped, 5);
-    encoder.set_float_vector(offset_, 6);
+    KernelArguments(encoder, first_setup_argument)
+        .add(fitted_, options_.opacity, options_.is_h_flipped, options_.is_v_flipped, offset_);
 }
 
 } // namespace quenatix

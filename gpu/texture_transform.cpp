@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "gpu/function.h"
+#include "gpu/kernel_arguments.h"
 #include "gpu/texture.h"
 
 namespace quenatix {
@@ -22,13 +23,13 @@ TextureDesc source_desc(const std::shared_ptr<TextureHolder>& source, const char
 // Makes the texture, then runs the kernel over it once on the source's queue (not waited for).
 std::shared_ptr<TextureHolder> run(const std::shared_ptr<TextureHolder>& source, const TextureDesc& desc,
                                    const char* kernel_name,
-                                   const std::function<void(CommandEncoder&)>& bind_rest) {
+                                   const std::function<void(KernelArguments&)>& bind_rest) {
     Function function(source->get_command_queue(), kernel_name, false, std::string());
     std::shared_ptr<TextureHolder> destination = desc.make(source->get_command_queue());
     function.execute([&](CommandEncoder& encoder) {
-        encoder.set_texture(source, 0);
-        encoder.set_texture(destination, 1);
-        bind_rest(encoder);
+        KernelArguments arguments(encoder);
+        arguments.add(source, destination);
+        bind_rest(arguments);
         return texture_size(destination);
     });
     return destination;
@@ -62,10 +63,8 @@ std::shared_ptr<TextureHolder> TextureHolder::Crop(const std::shared_ptr<Texture
     desc.width = static_cast<std::uint64_t>(new_width);
     desc.height = static_cast<std::uint64_t>(new_height);
     const std::int32_t origin_left = static_cast<std::int32_t>(l), origin_top = static_cast<std::int32_t>(t);
-    return run(source, desc, "kernel_crop", [&](CommandEncoder& encoder) {
-        encoder.set_int(origin_left, 2);
-        encoder.set_int(origin_top, 3);
-    });
+    return run(source, desc, "kernel_crop",
+               [&](KernelArguments& arguments) { arguments.add(origin_left, origin_top); });
 }
 
 std::shared_ptr<TextureHolder> TextureHolder::Flip(const std::shared_ptr<TextureHolder>& source, FlipMode mode) {
@@ -78,10 +77,8 @@ std::shared_ptr<TextureHolder> TextureHolder::Flip(const std::shared_ptr<Texture
     TextureDesc desc = source_desc(source, "Flip");
     desc.pixel_format = pixel_format;
     const auto bits = static_cast<std::uint32_t>(mode);
-    return run(source, desc, "kernel_flip", [&](CommandEncoder& encoder) {
-        encoder.set_bool((bits & 1u) != 0, 2);
-        encoder.set_bool((bits & 2u) != 0, 3);
-    });
+    return run(source, desc, "kernel_flip",
+               [&](KernelArguments& arguments) { arguments.add((bits & 1u) != 0, (bits & 2u) != 0); });
 }
 
 std::shared_ptr<TextureHolder> TextureHolder::Rotate90(const std::shared_ptr<TextureHolder>& source,
@@ -97,7 +94,7 @@ std::shared_ptr<TextureHolder> TextureHolder::Rotate90(const std::shared_ptr<Tex
     // Only the two quarter turns swap the sides; the kernel copies for any other mode.
     if (mode == Rotate90Mode::up || mode == Rotate90Mode::down) std::swap(desc.width, desc.height);
     const auto up = static_cast<std::int32_t>(mode);
-    return run(source, desc, "kernel_rotate90", [&](CommandEncoder& encoder) { encoder.set_int(up, 2); });
+    return run(source, desc, "kernel_rotate90", [&](KernelArguments& arguments) { arguments.add(up); });
 }
 
 } // namespace quenatix

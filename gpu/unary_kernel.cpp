@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "gpu/kernel_arguments.h"
 #include "gpu/memory.h"
 
 namespace quenatix {
@@ -169,14 +170,9 @@ void UnaryKernel::process() {
         // Without taps the pass copies; the kernel then never reads its weights argument.
         const std::shared_ptr<MemoryHolder>& weights = taps ? taps : from;
         function.execute([&](CommandEncoder& e) {
-            e.set_memory(from, 0);
-            e.set_memory(to, 1);
-            e.set_int(static_cast<std::int32_t>(width), 2);
-            e.set_int(static_cast<std::int32_t>(height), 3);
-            e.set_memory(weights, 4);
-            e.set_int(static_cast<std::int32_t>(count), 5);
-            e.set_int(edge_mode, 6);
-            e.set_int(static_cast<std::int32_t>(channel), 7);
+            KernelArguments(e).add(from, to, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+                                   weights, static_cast<std::int32_t>(count), edge_mode,
+                                   static_cast<std::int32_t>(channel));
             // One work item per run of four texels of a row.
             return CommandEncoder::Size{(width + convolve_run_length - 1) / convolve_run_length, height, 1};
         });

@@ -9,6 +9,7 @@
 
 #include "gpu/base/hash.h"
 #include "gpu/base/log.h"
+#include "gpu/kernel_arguments.h"
 
 namespace quenatix {
 
@@ -139,15 +140,11 @@ void StreamTransform::setup(CommandEncoder& encoder) {
     if (!lut || !lut->get_texture())
         throw std::runtime_error("Unable to make the LUT texture of colour space " + space_.id);
     const QNTX_StreamSpace_TransformFunc& func = space_.transform_func;
-    encoder.set_texture(lut->get_texture(), 2);
-    encoder.set_bytes(&func.cs_params.gamma, sizeof func.cs_params.gamma, 3);
-    encoder.set_bytes(&func.cs_params.log, sizeof func.cs_params.log, 4);
-    encoder.set_float_vector(func.cs_forward_matrix, 5);
-    encoder.set_float_vector(func.cs_inverse_matrix, 6);
-    encoder.set_int(static_cast<std::int32_t>(direction_), 7);
-    encoder.set_bool(lut_enabled(), 8);
-    encoder.set_bool(func.is_identity == 0, 9);
-    encoder.set_float(impact_, 10);
+    KernelArguments(encoder, first_setup_argument)
+        .add(lut->get_texture())
+        .add_record(func.cs_params.gamma)
+        .add_record(func.cs_params.log)
+        .add(func.cs_forward_matrix, func.cs_inverse_matrix, direction_, lut_enabled(), func.is_identity == 0, impact_);
 }
 
 } // namespace quenatix

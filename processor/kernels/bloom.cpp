@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gpu/fast_blur.h"
+#include "gpu/kernel_arguments.h"
 
 namespace quenatix {
 
@@ -87,13 +88,9 @@ FilmBloomKernel::~FilmBloomKernel() = default;
 
 CommandEncoder::Size FilmBloomKernel::bind_blender(CommandEncoder& encoder) {
     const states::Bloom& o = options_.bloom_options;
-    encoder.set_texture(get_source(), 2);
-    encoder.set_texture(emission_, 3);
-    encoder.set_bool(o.mask_view.mode, 4);
-    encoder.set_float(mapped(o.lights_mask_level), 5);
-    encoder.set_float(mapped(o.impact), 6);
-    encoder.set_float(mapped(o.saturation), 7);
-    encoder.set_texture(overscan_mask_, 8);
+    KernelArguments(encoder, first_setup_argument)
+        .add(get_source(), emission_, o.mask_view.mode, mapped(o.lights_mask_level), mapped(o.impact),
+             mapped(o.saturation), overscan_mask_);
     // One work item per run of texels of a row where the work textures are enlarged.
     CommandEncoder::Size extent = texture_size(blender_->get_destination());
     if (diffusion_ && diffusion_->get_width() < extent.width)

@@ -1,6 +1,7 @@
 #include "processor/kernels/bloom_emitter.h"
 
 #include "gpu/fast_blur.h"
+#include "gpu/kernel_arguments.h"
 
 namespace quenatix {
 
@@ -76,10 +77,7 @@ void FilmBloomEmitterKernel::process() {
         inverse_ = texture_like(queue, source);
 
     execute([&](CommandEncoder& encoder) {
-        encoder.set_texture(source, 0);
-        encoder.set_texture(light, 1);
-        encoder.set_float(options_.threshold, 2);
-        encoder.set_float(options_.falloff, 3);
+        KernelArguments(encoder).add(source, light, options_.threshold, options_.falloff);
         return texture_size(light);
     });
     notify(Stage::thresholded, light);

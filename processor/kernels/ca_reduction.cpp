@@ -6,6 +6,7 @@
 
 #include "gpu/channels.h"
 #include "gpu/edges.h"
+#include "gpu/kernel_arguments.h"
 #include "gpu/morphology.h"
 #include "gpu/unary_kernel.h"
 #include "state/ranged_option.h"
@@ -52,18 +53,16 @@ CAReductionKernel::CAReductionKernel(const void* command_queue, const State& sta
                                         wait_until_completed, library_path);
     overlay_->encoder_hook = [this](CommandEncoder& encoder) {
         const auto& ca = options_.input.ca_reduction;
-        encoder.set_texture(work_.path_mask, 2);
-        encoder.set_texture(work_.highlight_blur, 3);
-        encoder.set_float(states::map_ranged_value(ca.amount), 4);
-        encoder.set_float(states::map_ranged_value(ca.details) * 0.25f, 5);
+        KernelArguments(encoder, first_setup_argument)
+            .add(work_.path_mask, work_.highlight_blur, states::map_ranged_value(ca.amount),
+                 states::map_ranged_value(ca.details) * 0.25f);
         return texture_size(overlay_->get_destination());
     };
 
     reduction_ = std::make_shared<Kernel>(command_queue, "kernel_ca_reduction", source, destination,
                                           wait_until_completed, library_path);
     reduction_->encoder_hook = [this](CommandEncoder& encoder) {
-        encoder.set_texture(work_.path_mask, 2);
-        encoder.set_texture(work_.small_copy, 3);
+        KernelArguments(encoder, first_setup_argument).add(work_.path_mask, work_.small_copy);
         return texture_size(reduction_->get_destination());
     };
 }

@@ -1,6 +1,6 @@
 #include "processor/kernels/clipping_colors.h"
 
-#include "gpu/command_encoder.h"
+#include "gpu/kernel_arguments.h"
 
 namespace quenatix {
 
@@ -17,8 +17,7 @@ void ClippingColorsKernel::set_thresholds(float low, float high) {
 }
 
 void ClippingColorsKernel::setup(CommandEncoder& encoder) {
-    encoder.set_float(low_, 2);
-    encoder.set_float(high_, 3);
+    KernelArguments(encoder, first_setup_argument).add(low_, high_);
 }
 
 } // namespace quenatix

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "gpu/kernel_arguments.h"
 #include "state/ranged_option.h"
 
 namespace quenatix {
@@ -33,17 +34,12 @@ void ColorHeadKernel::setup(CommandEncoder& encoder) {
     const states::ColorHead& head = options_.print_options.color_head;
     const states::SplitToning& toning = options_.print_options.toning;
     const float toned = toning.enabled ? 1.0f : 0.0f;
-    encoder.set_texture(mask_, 2);
-    encoder.set_float(states::map_ranged_value(head.yellow), 3);
-    encoder.set_float(states::map_ranged_value(head.magenta), 4);
-    encoder.set_float(states::map_ranged_value(head.cyan), 5);
-    encoder.set_float(1.0f, 6);
-    encoder.set_float(states::map_ranged_value(head.preserve_exposure), 7);
-    encoder.set_float(states::map_ranged_value(toning.shadows) * toned, 8);
-    encoder.set_float(states::map_ranged_value(toning.midtones) * toned, 9);
-    encoder.set_float(states::map_ranged_value(toning.highlights) * toned, 10);
-    encoder.set_float(states::map_ranged_value(head.blending.opacity), 11);
-    encoder.set_int(head.preserve_density ? color_blending : normal_blending, 12);
+    KernelArguments(encoder, first_setup_argument)
+        .add(mask_, states::map_ranged_value(head.yellow), states::map_ranged_value(head.magenta),
+             states::map_ranged_value(head.cyan), 1.0f, states::map_ranged_value(head.preserve_exposure),
+             states::map_ranged_value(toning.shadows) * toned, states::map_ranged_value(toning.midtones) * toned,
+             states::map_ranged_value(toning.highlights) * toned, states::map_ranged_value(head.blending.opacity),
+             head.preserve_density ? color_blending : normal_blending);
 }
 
 } // namespace quenatix

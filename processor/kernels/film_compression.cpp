@@ -1,5 +1,6 @@
 #include "processor/kernels/film_compression.h"
 
+#include "gpu/kernel_arguments.h"
 #include "state/ranged_option.h"
 
 namespace quenatix {
@@ -15,10 +16,9 @@ FilmCompression::FilmCompression(const void* command_queue, const State& state,
 void FilmCompression::set_options(const State& state) { options_ = state.film_compression; }
 
 void FilmCompression::setup(CommandEncoder& encoder) {
-    encoder.set_float(states::map_ranged_value(options_.impact), 2);
-    encoder.set_float(states::map_ranged_value(options_.range), 3);
-    encoder.set_float(options_.white_point.value / 100.0f, 4);
-    encoder.set_float(states::map_ranged_value(options_.color_density), 5);
+    KernelArguments(encoder, first_setup_argument)
+        .add(states::map_ranged_value(options_.impact), states::map_ranged_value(options_.range),
+             options_.white_point.value / 100.0f, states::map_ranged_value(options_.color_density));
 }
 
 } // namespace quenatix

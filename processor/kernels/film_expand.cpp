@@ -1,5 +1,7 @@
 #include "processor/kernels/film_expand.h"
 
+#include "gpu/kernel_arguments.h"
+
 namespace quenatix {
 
 FilmExpandKernel::FilmExpandKernel(const void* command_queue, const State& state,
@@ -11,10 +13,8 @@ FilmExpandKernel::FilmExpandKernel(const void* command_queue, const State& state
 
 void FilmExpandKernel::setup(CommandEncoder& encoder) {
     const states::Expand& expand = options_.expand;
-    encoder.set_float(expand.blacks.value / 100.0f, 2);
-    encoder.set_float(expand.whites.value / 100.0f, 3);
-    encoder.set_float(expand.value.impact, 4);
-    encoder.set_int(expand.value.mode, 5);
+    KernelArguments(encoder, first_setup_argument)
+        .add(expand.blacks.value / 100.0f, expand.whites.value / 100.0f, expand.value.impact, expand.value.mode);
 }
 
 } // namespace quenatix

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gpu/kernel_arguments.h"
 #include "state/ranged_option.h"
 
 namespace quenatix {
@@ -38,12 +39,9 @@ void FilmPrintKernelProfile::process_textures(const std::shared_ptr<TextureHolde
 
 void FilmPrintKernelProfile::setup(CommandEncoder& encoder) {
     const states::Print& print = options_.print_options;
-    encoder.set_float(print.exposure, 2);
-    encoder.set_bool(print.print_film_emulation, 3);
-    encoder.set_float(states::map_ranged_value(print.tonal_contrast), 4);
-    encoder.set_float(print.print_density, 5);
-    encoder.set_float(states::map_ranged_value(print.color_density), 6);
-    encoder.set_int(print.print_model, 7);
+    KernelArguments(encoder, first_setup_argument)
+        .add(print.exposure, print.print_film_emulation, states::map_ranged_value(print.tonal_contrast),
+             print.print_density, states::map_ranged_value(print.color_density), print.print_model);
 }
 
 } // namespace impl
@@ -83,8 +81,8 @@ void FilmPrintKernel::process_textures(const std::shared_ptr<TextureHolder>& sou
 }
 
 void FilmPrintKernel::setup(CommandEncoder& encoder) {
-    encoder.set_texture(profile_->get_output_lut()->get_texture(), 2);
-    encoder.set_float(film_print::opacity(options_.print_options), 3);
+    KernelArguments(encoder, first_setup_argument)
+        .add(profile_->get_output_lut()->get_texture(), film_print::opacity(options_.print_options));
 }
 
 } // namespace quenatix

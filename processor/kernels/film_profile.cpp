@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gpu/kernel_arguments.h"
 #include "state/global_settings.h"
 #include "state/ranged_option.h"
 
@@ -48,14 +49,15 @@ bool FilmBaseProfileKernel::has_luts() const {
 }
 
 void FilmBaseProfileKernel::setup(CommandEncoder& encoder) {
+    KernelArguments arguments(encoder, first_setup_argument);
+    // (without its LUTs the kernel is not launched: process() passes the picture on)
     if (has_luts())
-        for (int i = 0; i < 3; ++i) encoder.set_texture(profile_->transforms[i]->get_texture(), 2 + i);
-    encoder.set_float(states::map_ranged_value(record_.opacity), 5);
-    encoder.set_float(record_.iso_index, 6);
-    encoder.set_float(mixing_opacity(record_.iso_index), 7);
-    encoder.set_bool(record_.compression_enabled, 8);
-    encoder.set_float(states::map_ranged_value(record_.compression_impact), 9);
-    encoder.set_bool(record_.compensate_paper, 10);
+        for (int i = 0; i < 3; ++i) arguments.add(profile_->transforms[i]->get_texture());
+    else
+        arguments.skip(3);
+    arguments.add(states::map_ranged_value(record_.opacity), record_.iso_index, mixing_opacity(record_.iso_index),
+                  record_.compression_enabled, states::map_ranged_value(record_.compression_impact),
+                  record_.compensate_paper);
 }
 
 void FilmBaseProfileKernel::process() {

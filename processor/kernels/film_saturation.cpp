@@ -1,5 +1,6 @@
 #include "processor/kernels/film_saturation.h"
 
+#include "gpu/kernel_arguments.h"
 #include "state/ranged_option.h"
 
 namespace quenatix {
@@ -12,8 +13,8 @@ FilmSaturationKernel::FilmSaturationKernel(const void* command_queue, const Stat
                   library_path) {}
 
 void FilmSaturationKernel::setup(CommandEncoder& encoder) {
-    encoder.set_float(0.0f, 2);
-    encoder.set_float(states::map_ranged_value(options_.print_options.saturation), 3);
+    KernelArguments(encoder, first_setup_argument)
+        .add(0.0f, states::map_ranged_value(options_.print_options.saturation));
 }
 
 } // namespace quenatix

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "gpu/kernel_arguments.h"
 #include "gpu/morphology.h"
 #include "gpu/unary_kernel.h"
 
@@ -113,8 +114,8 @@ HalationKernel::HalationKernel(const void* command_queue, const State& state,
     // The hooks read the options when the pass runs, so set_options between runs takes effect.
     auto bind_levels = [this](CommandEncoder& encoder) {
         const states::Halation& o = options_.halation_options;
-        encoder.set_float(states::map_ranged_value(o.exposure.low), 2);
-        encoder.set_float(states::map_ranged_value(o.exposure.high), 3);
+        KernelArguments(encoder, first_setup_argument)
+            .add(states::map_ranged_value(o.exposure.low), states::map_ranged_value(o.exposure.high));
     };
     mask_kernel_->encoder_hook = [this, bind_levels](CommandEncoder& encoder) {
         bind_levels(encoder);
@@ -132,19 +133,11 @@ HalationKernel::~HalationKernel() = default;
 CommandEncoder::Size HalationKernel::bind_layer(CommandEncoder& encoder) {
     const states::Halation& o = options_.halation_options;
     const float p = states::map_ranged_value(o.power);
-    encoder.set_texture(resampled_, 2);
-    encoder.set_texture(halation_, 3);
-    encoder.set_texture(halation_mask_, 4);
-    encoder.set_bool(o.mask_view.mode, 5);
-    encoder.set_float(states::map_ranged_value(o.opacity), 6);
-    encoder.set_float(states::map_ranged_value(o.exposure.threshold), 7);
-    encoder.set_float(states::map_ranged_value(o.exposure.low), 8);
-    encoder.set_float(states::map_ranged_value(o.exposure.high), 9);
-    encoder.set_float(states::map_ranged_value(o.global_diffusion), 10);
-    encoder.set_float(halation::scattering_amp(o), 11);
-    encoder.set_float(states::map_ranged_value(o.blue_compensation), 12);
-    encoder.set_float(p, 13);
-    encoder.set_texture(overscan_mask_, 14);
+    KernelArguments(encoder, first_setup_argument)
+        .add(resampled_, halation_, halation_mask_, o.mask_view.mode, states::map_ranged_value(o.opacity),
+             states::map_ranged_value(o.exposure.threshold), states::map_ranged_value(o.exposure.low),
+             states::map_ranged_value(o.exposure.high), states::map_ranged_value(o.global_diffusion),
+             halation::scattering_amp(o), states::map_ranged_value(o.blue_compensation), p, overscan_mask_);
     // One work item per run of texels of a row where the work textures are enlarged.
     CommandEncoder::Size extent = texture_size(layer_kernel_->get_destination());
     if (resampled_ && resampled_->get_width() < extent.width)

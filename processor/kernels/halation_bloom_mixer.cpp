@@ -1,5 +1,6 @@
 #include "processor/kernels/halation_bloom_mixer.h"
 
+#include "gpu/kernel_arguments.h"
 #include "processor/kernels/bloom.h"
 #include "processor/kernels/halation.h"
 
@@ -43,12 +44,9 @@ void HalationBloomMixer::release_textures() {
 }
 
 void HalationBloomMixer::setup(CommandEncoder& encoder) {
-    encoder.set_texture(bloom_layer_, 2);
-    encoder.set_texture(halation_layer_, 3);
-    encoder.set_bool(options_.bloom_options.enabled, 4);
-    encoder.set_bool(options_.halation_options.enabled, 5);
-    encoder.set_bool(bloom_mask_view_, 6);
-    encoder.set_bool(halation_mask_view_, 7);
+    KernelArguments(encoder, first_setup_argument)
+        .add(bloom_layer_, halation_layer_, options_.bloom_options.enabled, options_.halation_options.enabled,
+             bloom_mask_view_, halation_mask_view_);
 }
 
 void HalationBloomMixer::process() {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "gpu/kernel_arguments.h"
 #include "state/ranged_option.h"
 
 namespace quenatix {
@@ -21,8 +22,8 @@ void OutputBlendKernel::set_unprocessed_source(const std::shared_ptr<TextureHold
 
 void OutputBlendKernel::setup(CommandEncoder& encoder) {
     if (!unprocessed_source_) throw std::runtime_error("kernel_quenatix_output_blend: no unprocessed source");
-    encoder.set_texture(unprocessed_source_, 2);
-    encoder.set_float(states::map_ranged_value(options_.output.opacity), 3);
+    KernelArguments(encoder, first_setup_argument)
+        .add(unprocessed_source_, states::map_ranged_value(options_.output.opacity));
 }
 
 } // namespace quenatix

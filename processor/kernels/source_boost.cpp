@@ -1,5 +1,6 @@
 #include "processor/kernels/source_boost.h"
 
+#include "gpu/kernel_arguments.h"
 #include "state/ranged_option.h"
 
 namespace quenatix {
@@ -13,12 +14,10 @@ SourceBoost::SourceBoost(const void* command_queue, const State& state, const st
 void SourceBoost::setup(CommandEncoder& encoder) {
     const states::Input& input = options_.input;
     const states::Developer& developer = input.developer;
-    encoder.set_float(input.camera.exposure.compensation, 2);
-    encoder.set_float(states::map_ranged_value(developer.contrast), 3);
-    encoder.set_float(states::map_ranged_value(developer.midtone_point), 4);
-    encoder.set_float(states::map_ranged_value(developer.color_contrast), 5);
-    encoder.set_float(states::map_ranged_value(developer.color_boost), 6);
-    encoder.set_bool(developer.enabled, 7);
+    KernelArguments(encoder, first_setup_argument)
+        .add(input.camera.exposure.compensation, states::map_ranged_value(developer.contrast),
+             states::map_ranged_value(developer.midtone_point), states::map_ranged_value(developer.color_contrast),
+             states::map_ranged_value(developer.color_boost), developer.enabled);
 }
 
 } // namespace quenatix

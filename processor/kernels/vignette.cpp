@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "gpu/kernel_arguments.h"
+
 namespace quenatix {
 
 namespace vignette {
@@ -36,19 +38,12 @@ Arguments arguments(const states::Vignette& o, const Viewport* viewport, int sou
 
 void bind(CommandEncoder& encoder, const Arguments& a) {
     using Pair = CommandEncoder::float_vector<2>;
-    encoder.set_float_vector(Pair{a.center[0], a.center[1]}, 2);
-    encoder.set_float(a.start, 3);
-    encoder.set_float(a.end, 4);
-    encoder.set_float(a.exposure, 5);
-    encoder.set_float(a.ratio, 6);
-    encoder.set_float(a.opacity, 7);
-    encoder.set_int(static_cast<std::int32_t>(a.gate_height), 8);
-    encoder.set_int(static_cast<std::int32_t>(a.gate_offset_y), 9);
-    encoder.set_int(static_cast<std::int32_t>(a.gate_border_y), 10);
-    encoder.set_int(static_cast<std::int32_t>(a.gate_left), 11);
-    encoder.set_int(static_cast<std::int32_t>(a.gate_right), 12);
-    encoder.set_float_vector(Pair{a.roi_min[0], a.roi_min[1]}, 13);
-    encoder.set_float_vector(Pair{a.roi_max[0], a.roi_max[1]}, 14);
+    KernelArguments(encoder, Kernel::first_setup_argument)
+        .add(Pair{a.center[0], a.center[1]}, a.start, a.end, a.exposure, a.ratio, a.opacity,
+             static_cast<std::int32_t>(a.gate_height), static_cast<std::int32_t>(a.gate_offset_y),
+             static_cast<std::int32_t>(a.gate_border_y), static_cast<std::int32_t>(a.gate_left),
+             static_cast<std::int32_t>(a.gate_right), Pair{a.roi_min[0], a.roi_min[1]},
+             Pair{a.roi_max[0], a.roi_max[1]});
 }
 
 } // namespace vignette

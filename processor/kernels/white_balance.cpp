@@ -1,5 +1,6 @@
 #include "processor/kernels/white_balance.h"
 
+#include "gpu/kernel_arguments.h"
 #include "state/ranged_option.h"
 
 namespace quenatix {
@@ -12,8 +13,8 @@ WBKernel::WBKernel(const void* command_queue, const State& state, const std::sha
 
 void WBKernel::setup(CommandEncoder& encoder) {
     const auto& wb = options_.input.wb;
-    encoder.set_float(states::map_ranged_value(wb.temperature), 2);
-    encoder.set_float(states::map_ranged_value(wb.tint), 3);
+    KernelArguments(encoder, first_setup_argument)
+        .add(states::map_ranged_value(wb.temperature), states::map_ranged_value(wb.tint));
 }
 
 } // namespace quenatix

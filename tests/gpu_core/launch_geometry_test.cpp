@@ -5,6 +5,8 @@
 
 #include "gpu/command_encoder.h"
 #include "gpu/function.h"
+#include "gpu/kernel_arguments.h"
+#include "gpu/kernel_enums.h"
 #include "gpu/math/vector.h"
 #include "gpu/stream_space.h"
 
@@ -81,12 +83,14 @@ TEST(LaunchGeometry, TextureSizeOfNothingIsZero) {
     EXPECT_EQ(size.depth, 0u);
 }
 
-// An encoder that records the bytes the base class hands to set_bytes, with a fake device limit.
+// An encoder that records the bytes the base class hands to set_bytes, with a fake device limit, and
+// which other setter each index went to.
 class RecordingEncoder : public CommandEncoder {
 public:
     std::uint64_t limit = 256;
     std::vector<std::vector<unsigned char>> bytes;
     std::vector<int> indices;
+    std::vector<std::pair<int, std::string>> others;
 
     std::uint64_t get_block_max_size() const override { return limit; }
     void set_bytes(const void* data, std::size_t length, int index) override {
@@ -94,24 +98,24 @@ public:
         bytes.emplace_back(p, p + length);
         indices.push_back(index);
     }
-    void set_bool_vector(const bool_vector<4>&, int) override {}
-    void set_bool_vector(const bool_vector<3>&, int) override {}
-    void set_bool_vector(const bool_vector<2>&, int) override {}
-    void set_float_vector(const float_vector<4>&, int) override {}
-    void set_float_vector(const float_vector<3>&, int) override {}
-    void set_float_vector(const float_vector<2>&, int) override {}
-    void set_float_vector(const int_vector<4>&, int) override {}
-    void set_float_vector(const int_vector<3>&, int) override {}
-    void set_float_vector(const int_vector<2>&, int) override {}
-    void set_float_vector(const arma::fmat44&, int) override {}
-    void set_float_vector(const arma::fmat33&, int) override {}
-    void set_float_vector(const arma::fmat22&, int) override {}
-    void set_float_vector(const math::float4&, int) override {}
-    void set_float_vector(const math::float3&, int) override {}
-    void set_float_vector(const math::float2&, int) override {}
-    void set_bool(bool, int) override {}
-    void set_memory(const std::shared_ptr<MemoryHolder>&, int) override {}
-    void set_texture(const std::shared_ptr<TextureHolder>&, int) override {}
+    void set_bool_vector(const bool_vector<4>&, int i) override { others.emplace_back(i, "bool4"); }
+    void set_bool_vector(const bool_vector<3>&, int i) override { others.emplace_back(i, "bool3"); }
+    void set_bool_vector(const bool_vector<2>&, int i) override { others.emplace_back(i, "bool2"); }
+    void set_float_vector(const float_vector<4>&, int i) override { others.emplace_back(i, "float4"); }
+    void set_float_vector(const float_vector<3>&, int i) override { others.emplace_back(i, "float3"); }
+    void set_float_vector(const float_vector<2>&, int i) override { others.emplace_back(i, "float2"); }
+    void set_float_vector(const int_vector<4>&, int i) override { others.emplace_back(i, "int4"); }
+    void set_float_vector(const int_vector<3>&, int i) override { others.emplace_back(i, "int3"); }
+    void set_float_vector(const int_vector<2>&, int i) override { others.emplace_back(i, "int2"); }
+    void set_float_vector(const arma::fmat44&, int i) override { others.emplace_back(i, "float16"); }
+    void set_float_vector(const arma::fmat33&, int i) override { others.emplace_back(i, "float9"); }
+    void set_float_vector(const arma::fmat22&, int i) override { others.emplace_back(i, "float2x2"); }
+    void set_float_vector(const math::float4&, int i) override { others.emplace_back(i, "math4"); }
+    void set_float_vector(const math::float3&, int i) override { others.emplace_back(i, "math3"); }
+    void set_float_vector(const math::float2&, int i) override { others.emplace_back(i, "math2"); }
+    void set_bool(bool value, int i) override { others.emplace_back(i, value ? "true" : "false"); }
+    void set_memory(const std::shared_ptr<MemoryHolder>&, int i) override { others.emplace_back(i, "memory"); }
+    void set_texture(const std::shared_ptr<TextureHolder>&, int i) override { others.emplace_back(i, "texture"); }
 };
 
 TEST(CommandEncoderBase, AsksTheDeviceLimitForTheLaunchShape) {
@@ -188,6 +192,38 @@ TEST(CommandEncoderBase, StreamSpaceIsOne240ByteRecord) {
     EXPECT_EQ(i32(212), 1);
     EXPECT_EQ(i32(216 + 4), 1);   // forward size
     EXPECT_EQ(i32(228 + 8), 3);   // inverse channels
+}
+
+// The in-order binder: each value goes to the next index, to the setter of its type.
+TEST(KernelArguments, BindsInSequenceFromTheStartIndexByType) {
+    RecordingEncoder encoder;
+    const std::shared_ptr<TextureHolder> texture;
+    const std::shared_ptr<MemoryHolder> memory;
+    struct Record {
+        float a;
+        std::int32_t b;
+    } record{2.0f, 9};
+    KernelArguments arguments(encoder, 2);
+    arguments.add(texture, memory, 1.5f, std::int32_t{-2}, 7u, true, QNTX_Inverse)
+        .add_record(record)
+        .add(CommandEncoder::int_vector<2>{1, 2}, math::float2(1.0f, 0.0f), arma::fmat44(arma::fill::eye), false);
+    EXPECT_EQ(arguments.next_index(), 14);
+    EXPECT_EQ(encoder.indices, (std::vector<int>{4, 5, 6, 8, 9}));
+    const std::vector<std::pair<int, std::string>> others = {{2, "texture"}, {3, "memory"}, {7, "true"},
+                                                             {10, "int2"},   {11, "math2"},  {12, "float16"},
+                                                             {13, "false"}};
+    EXPECT_EQ(encoder.others, others);
+    auto i32 = [&](std::size_t call) {
+        std::int32_t v;
+        std::memcpy(&v, encoder.bytes[call].data(), 4);
+        return v;
+    };
+    EXPECT_EQ(encoder.bytes[0].size(), 4u);
+    EXPECT_EQ(i32(1), -2);
+    EXPECT_EQ(i32(2), 7);
+    EXPECT_EQ(i32(3), 1);  // the enumeration, as a 32-bit int
+    ASSERT_EQ(encoder.bytes[4].size(), sizeof record);
+    EXPECT_EQ(std::memcmp(encoder.bytes[4].data(), &record, sizeof record), 0);
 }
 
 } // namespace
