@@ -9,23 +9,6 @@ static inline float channel_curve(float v, uint transform, float slope, float of
     return linear_log(v, slope, offset, direction, 1.0f);
 }
 
-// channel_bicubic with every read clamped to the buffer's edge: reads past a row end would take the
-// next row, and reads outside the buffer 0, darkening the first and last texels of the picture.
-static inline float channel_bicubic_clamped(__global const float* buffer, int2 size, float x, float y) {
-    x -= QNTX_TEXEL_SHIFT;
-    y -= QNTX_TEXEL_SHIFT;
-    float px = floor(x), py = floor(y);
-    float fx = x - px, fy = y - py;
-    int u = (int)px, v = (int)py;
-    float rows[4];
-    for (int dy = -1; dy <= 2; ++dy) {
-        int row = clamp(v + dy, 0, size.y - 1) * size.x;
-        rows[dy + 1] = cubicFilter(fx, buffer[row + clamp(u - 1, 0, size.x - 1)], buffer[row + clamp(u, 0, size.x - 1)],
-                                   buffer[row + clamp(u + 1, 0, size.x - 1)], buffer[row + clamp(u + 2, 0, size.x - 1)]);
-    }
-    return cubicFilter(fy, rows[0], rows[1], rows[2], rows[3]);
-}
-
 // The split and the join handle every channel of a launch at once: image reads and writes are what
 // they cost, and one texel read serves all four channels. Channels whose `enabled` component is 0 are
 // left alone (their buffer argument is any buffer and is not touched).

@@ -30,40 +30,44 @@ static inline float4 QNTX_OVERLOAD cubicFilter(float a, float4 c0, float4 c1, fl
     return c0 * w0(a) + c1 * w1(a) + c2 * w2(a) + c3 * w3(a);
 }
 
+// The 4 x 4 cubic B-spline walk round (X, Y), in texels, written once for every way of reading a tap:
+// the point moves by the texel shift and splits into its base texel (u, v) and the fractions, the taps
+// TAP(u + i, v + j) for i, j in -1 .. 2 are filtered row by row along x, then the four rows along y,
+// and the result (of type TYPE) goes to RESULT. TAP is a function-like macro of two int coordinates.
+#define QNTX_CUBIC_WALK(TYPE, TAP, X, Y, RESULT)                                                             \
+    do {                                                                                                     \
+        float walk_x = (X) - QNTX_TEXEL_SHIFT, walk_y = (Y) - QNTX_TEXEL_SHIFT;                              \
+        float walk_px = floor(walk_x), walk_py = floor(walk_y);                                              \
+        float walk_fx = walk_x - walk_px, walk_fy = walk_y - walk_py;                                        \
+        int walk_u = (int)walk_px, walk_v = (int)walk_py;                                                    \
+        TYPE walk_rows[4];                                                                                   \
+        for (int walk_dy = -1; walk_dy <= 2; ++walk_dy)                                                      \
+            walk_rows[walk_dy + 1] =                                                                         \
+                cubicFilter(walk_fx, TAP(walk_u - 1, walk_v + walk_dy), TAP(walk_u, walk_v + walk_dy),      \
+                            TAP(walk_u + 1, walk_v + walk_dy), TAP(walk_u + 2, walk_v + walk_dy));          \
+        RESULT = cubicFilter(walk_fy, walk_rows[0], walk_rows[1], walk_rows[2], walk_rows[3]);               \
+    } while (0)
+
+// Taps read with the nearest sampler: reads beyond the edge clamp to the edge texel.
 static inline float4 tex2D_bicubic(__read_only image2d_t source, float x, float y) {
-    x -= QNTX_TEXEL_SHIFT;
-    y -= QNTX_TEXEL_SHIFT;
-    float px = floor(x), py = floor(y);
-    float fx = x - px, fy = y - py;
-    int u = (int)px, v = (int)py;
-    float4 rows[4];
-    for (int dy = -1; dy <= 2; ++dy) {
-        rows[dy + 1] = cubicFilter(fx, read_imagef(source, nearest_sampler, (int2)(u - 1, v + dy)),
-                                   read_imagef(source, nearest_sampler, (int2)(u, v + dy)),
-                                   read_imagef(source, nearest_sampler, (int2)(u + 1, v + dy)),
-                                   read_imagef(source, nearest_sampler, (int2)(u + 2, v + dy)));
-    }
-    return cubicFilter(fy, rows[0], rows[1], rows[2], rows[3]);
+#define QNTX_NEAREST_TAP(i, j) read_imagef(source, nearest_sampler, (int2)(i, j))
+    float4 result;
+    QNTX_CUBIC_WALK(float4, QNTX_NEAREST_TAP, x, y, result);
+#undef QNTX_NEAREST_TAP
+    return result;
 }
 
 // As tex2D_bicubic, but every tap is itself a linear, normalised read (texel centres sit at
 // (i + 0.5) / size), which smooths further; taps beyond the border mirror.
 static inline float4 tex2D_smooth_bicubic(__read_only image2d_t source, float x, float y) {
-    x -= QNTX_TEXEL_SHIFT;
-    y -= QNTX_TEXEL_SHIFT;
-    float px = floor(x), py = floor(y);
-    float fx = x - px, fy = y - py;
     float sx = 1.0f / (float)max(get_image_width(source) - 1, 1);
     float sy = 1.0f / (float)max(get_image_height(source) - 1, 1);
-    float4 rows[4];
-    for (int dy = -1; dy <= 2; ++dy) {
-        float cy = (py + (float)dy) * sy;
-        rows[dy + 1] = cubicFilter(fx, read_imagef(source, linear_normalized_sampler, (float2)((px - 1.0f) * sx, cy)),
-                                   read_imagef(source, linear_normalized_sampler, (float2)(px * sx, cy)),
-                                   read_imagef(source, linear_normalized_sampler, (float2)((px + 1.0f) * sx, cy)),
-                                   read_imagef(source, linear_normalized_sampler, (float2)((px + 2.0f) * sx, cy)));
-    }
-    return cubicFilter(fy, rows[0], rows[1], rows[2], rows[3]);
+#define QNTX_LINEAR_TAP(i, j) \
+    read_imagef(source, linear_normalized_sampler, (float2)((float)(i) * sx, (float)(j) * sy))
+    float4 result;
+    QNTX_CUBIC_WALK(float4, QNTX_LINEAR_TAP, x, y, result);
+#undef QNTX_LINEAR_TAP
+    return result;
 }
 
 // Mean RGB of the 3 x 3 texels round the point; alpha 1.
@@ -97,19 +101,21 @@ static inline float channel_bilinear(__global const float* buffer, int2 size, fl
 }
 
 static inline float channel_bicubic(__global const float* buffer, int2 size, float x, float y) {
-    x -= QNTX_TEXEL_SHIFT;
-    y -= QNTX_TEXEL_SHIFT;
-    float px = floor(x), py = floor(y);
-    float fx = x - px, fy = y - py;
-    int u = (int)px, v = (int)py;
-    float rows[4];
-    for (int dy = -1; dy <= 2; ++dy) {
-        rows[dy + 1] = cubicFilter(fx, read_channel(buffer, size, (int2)(u - 1, v + dy)),
-                                   read_channel(buffer, size, (int2)(u, v + dy)),
-                                   read_channel(buffer, size, (int2)(u + 1, v + dy)),
-                                   read_channel(buffer, size, (int2)(u + 2, v + dy)));
-    }
-    return cubicFilter(fy, rows[0], rows[1], rows[2], rows[3]);
+#define QNTX_BUFFER_TAP(i, j) read_channel(buffer, size, (int2)(i, j))
+    float result;
+    QNTX_CUBIC_WALK(float, QNTX_BUFFER_TAP, x, y, result);
+#undef QNTX_BUFFER_TAP
+    return result;
+}
+
+// channel_bicubic with every read clamped to the buffer's edge: reads past a row end would take the
+// next row, and reads outside the buffer 0, darkening the first and last texels of the picture.
+static inline float channel_bicubic_clamped(__global const float* buffer, int2 size, float x, float y) {
+#define QNTX_CLAMPED_TAP(i, j) buffer[clamp(j, 0, size.y - 1) * size.x + clamp(i, 0, size.x - 1)]
+    float result;
+    QNTX_CUBIC_WALK(float, QNTX_CLAMPED_TAP, x, y, result);
+#undef QNTX_CLAMPED_TAP
+    return result;
 }
 
 // Destination texel to source texel coordinates: the first and last destination texels land on the
