@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gpu/base/error.h"
@@ -29,6 +30,11 @@ public:
     // A new, owned buffer of `length` bytes, a copy of `data` when given. Throws std::runtime_error.
     static std::shared_ptr<MemoryHolder> Make(const void* command_queue, const void* data, std::uint64_t length,
                                               MemFlags flags = MemFlags::read_write);
+    // A new, owned buffer of `length` bytes for the caller's own device copies. A device out of memory
+    // throws texture::memory_exception "<what>: out of device memory", as a texture would; any other
+    // failure std::runtime_error "<what> failed: <status>".
+    static std::shared_ptr<MemoryHolder> MakeWork(const void* command_queue, std::uint64_t length,
+                                                  const std::string& what);
     // Wraps somebody else's OpenCL buffer; it is never released here. Throws std::runtime_error.
     static std::shared_ptr<MemoryHolder> Make(const void* command_queue, cl_mem buffer);
     static std::shared_ptr<MemoryHolder> Make(const void* command_queue, const void* buffer);

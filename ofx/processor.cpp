@@ -6,6 +6,8 @@
 #include <new>
 
 #include "gpu/base/utils.h"
+#include "gpu/memory.h"
+#include "gpu/opencl/status.h"
 #include "ofx/interaction.h"
 #include "ofx/library_path.h"
 #include "ofx/support/ofxs_log.h"
@@ -26,20 +28,6 @@ OfxRectI intersect(const OfxRectI& a, const OfxRectI& b) {
     if (r.x2 < r.x1) r.x2 = r.x1;
     if (r.y2 < r.y1) r.y2 = r.y1;
     return r;
-}
-
-void check_cl(cl_int status, const char* what) {
-    if (status == CL_MEM_OBJECT_ALLOCATION_FAILURE || status == CL_OUT_OF_RESOURCES || status == CL_OUT_OF_HOST_MEMORY)
-        throw texture::memory_exception(std::string(what) + ": out of device memory");
-    if (status != CL_SUCCESS) throw std::runtime_error(std::string(what) + " failed: " + std::to_string(status));
-}
-
-cl_context context_of(const void* queue) {
-    cl_context context = nullptr;
-    check_cl(clGetCommandQueueInfo(static_cast<cl_command_queue>(const_cast<void*>(queue)), CL_QUEUE_CONTEXT,
-                                   sizeof(context), &context, nullptr),
-             "Reading the queue's context");
-    return context;
 }
 
 cl_command_queue queue_of(const void* queue) { return static_cast<cl_command_queue>(const_cast<void*>(queue)); }
@@ -87,35 +75,24 @@ Image2Texture::Image2Texture(const void* command_queue, const ImageHolder& sourc
         return;
     }
     if (device) {
-        // Padded device rows: gather them into a packed buffer on the device first.
-        cl_int status = CL_SUCCESS;
-        cl_mem packed_rows = clCreateBuffer(context_of(command_queue), CL_MEM_READ_WRITE, packed * height, nullptr, &status);
-        check_cl(status, "Making the source rows buffer");
+        // Padded device rows: gather them into a packed buffer on the device first. The enqueued copies
+        // keep it alive as long as they need it.
+        const std::shared_ptr<MemoryHolder> packed_rows =
+            MemoryHolder::MakeWork(command_queue, packed * height, "Making the source rows buffer");
         const std::size_t origin[3] = {0, 0, 0};
         const std::size_t region[3] = {packed, static_cast<std::size_t>(height), 1};
-        status = clEnqueueCopyBufferRect(queue_of(command_queue), static_cast<cl_mem>(pixels), packed_rows, origin,
-                                         origin, region, static_cast<std::size_t>(source.get_row_bytes()), 0, packed,
-                                         0, 0, nullptr, nullptr);
-        if (status == CL_SUCCESS) {
-            try {
-                set(reinterpret_cast<const float*>(packed_rows), width, height, true);
-            } catch (...) {
-                clReleaseMemObject(packed_rows);
-                throw;
-            }
-        }
-        clReleaseMemObject(packed_rows);  // the enqueued copies keep it alive as long as they need it
-        check_cl(status, "Gathering the source rows");
+        opencl::check_status(
+            clEnqueueCopyBufferRect(queue_of(command_queue), static_cast<cl_mem>(pixels), packed_rows->get_pointer(),
+                                    origin, origin, region, static_cast<std::size_t>(source.get_row_bytes()), 0,
+                                    packed, 0, 0, nullptr, nullptr),
+            "Gathering the source rows");
+        set(reinterpret_cast<const float*>(packed_rows->get_pointer()), width, height, true);
         return;
     }
     std::vector<float> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     for (int y = 0; y < height; ++y)
         std::memcpy(&rows[static_cast<std::size_t>(y) * width * 4], host_row(pixels, source.get_row_bytes(), y), packed);
     set(rows.data(), width, height, false);
-}
-
-detail::ReadbackTarget::~ReadbackTarget() {
-    if (device) clReleaseMemObject(device);
 }
 
 bool ImageFromTexture::direct(const ImageHolder& destination, const std::shared_ptr<TextureHolder>& texture,
@@ -141,10 +118,8 @@ float* readback_target(detail::ReadbackTarget& storage, const void* command_queu
         storage.host.resize(floats);
         return storage.host.data();
     }
-    cl_int status = CL_SUCCESS;
-    storage.device = clCreateBuffer(context_of(command_queue), CL_MEM_READ_WRITE, floats * sizeof(float), nullptr, &status);
-    check_cl(status, "Making the read-back buffer");
-    return reinterpret_cast<float*>(storage.device);
+    storage.device = MemoryHolder::MakeWork(command_queue, floats * sizeof(float), "Making the read-back buffer");
+    return reinterpret_cast<float*>(storage.device->get_pointer());
 }
 } // namespace
 
@@ -189,9 +164,9 @@ ImageFromTexture::ImageFromTexture(const void* command_queue, const ImageHolder&
         if (x2 <= x1) return;
         const std::size_t offset = static_cast<std::size_t>(y - bounds.y1) * static_cast<std::size_t>(rows) +
                                    static_cast<std::size_t>(x1 - bounds.x1) * pixel_bytes;
-        check_cl(clEnqueueFillBuffer(queue, output, &zero, sizeof(zero), offset,
-                                     static_cast<std::size_t>(x2 - x1) * pixel_bytes, 0, nullptr, nullptr),
-                 "Clearing the output");
+        opencl::check_status(clEnqueueFillBuffer(queue, output, &zero, sizeof(zero), offset,
+                                                 static_cast<std::size_t>(x2 - x1) * pixel_bytes, 0, nullptr, nullptr),
+                             "Clearing the output");
     };
     for (int y = area.y1; y < area.y2; ++y) {
         if (y < covered.y1 || y >= covered.y2 || covered.x2 <= covered.x1) {
@@ -208,10 +183,10 @@ ImageFromTexture::ImageFromTexture(const void* command_queue, const ImageHolder&
                                    static_cast<std::size_t>(covered.y1 - bounds.y1), 0};
         const std::size_t region[3] = {static_cast<std::size_t>(covered.x2 - covered.x1) * pixel_bytes,
                                        static_cast<std::size_t>(covered.y2 - covered.y1), 1};
-        check_cl(clEnqueueCopyBufferRect(queue, ReadbackTarget::device, output, from, to, region,
-                                         static_cast<std::size_t>(texture_width) * pixel_bytes, 0,
-                                         static_cast<std::size_t>(rows), 0, 0, nullptr, nullptr),
-                 "Writing the output rows");
+        opencl::check_status(clEnqueueCopyBufferRect(queue, ReadbackTarget::device->get_pointer(), output, from, to,
+                                                     region, static_cast<std::size_t>(texture_width) * pixel_bytes, 0,
+                                                     static_cast<std::size_t>(rows), 0, 0, nullptr, nullptr),
+                             "Writing the output rows");
     }
 }
 

@@ -61,8 +61,7 @@ namespace detail {
 // Storage that must exist before the read-back base class runs.
 struct ReadbackTarget {
     std::vector<float> host;
-    cl_mem device = nullptr;
-    ~ReadbackTarget();
+    std::shared_ptr<MemoryHolder> device;
 };
 } // namespace detail
 

@@ -7,7 +7,8 @@ namespace quenatix::opencl {
 
 MemoryHolder::MemoryHolder(const void* command_queue, const void* data, std::uint64_t length, MemFlags flags)
     : Context(command_queue), length_(length) {
-    if (length_ == 0) throw std::runtime_error("Device memory could not be allocated with size: 0");
+    if (length_ == 0)
+        throw AllocationFailure("Device memory could not be allocated with size: 0", CL_INVALID_BUFFER_SIZE);
     cl_mem_flags cl_flags = CL_MEM_READ_WRITE;
     if (data)
         cl_flags |= CL_MEM_COPY_HOST_PTR;
@@ -17,7 +18,7 @@ MemoryHolder::MemoryHolder(const void* command_queue, const void* data, std::uin
     buffer_ = clCreateBuffer(context_, cl_flags, length_, const_cast<void*>(data), &status);
     if (set_last_error(status) != CL_SUCCESS) {
         buffer_ = nullptr;
-        throw std::runtime_error("Device memory could not be allocated with size: " + std::to_string(length_));
+        throw AllocationFailure("Device memory could not be allocated with size: " + std::to_string(length_), status);
     }
     owned_ = true;
 }

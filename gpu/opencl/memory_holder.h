@@ -1,13 +1,26 @@
 #pragma once
 // The OpenCL buffer behind quenatix::MemoryHolder.
+#include <stdexcept>
+#include <string>
+
 #include "gpu/memory.h"
 #include "gpu/opencl/context.h"
 
 namespace quenatix::opencl {
 
+// A buffer that could not be made, with the OpenCL status that said so.
+class AllocationFailure : public std::runtime_error {
+public:
+    AllocationFailure(const std::string& text, cl_int status) : std::runtime_error(text), status_(status) {}
+    cl_int status() const { return status_; }
+
+private:
+    cl_int status_;
+};
+
 class MemoryHolder final : public quenatix::MemoryHolder, public Context {
 public:
-    // A new buffer, owned. Throws std::runtime_error.
+    // A new buffer, owned. Throws AllocationFailure (a std::runtime_error).
     MemoryHolder(const void* command_queue, const void* data, std::uint64_t length, MemFlags flags);
     // Wraps an existing buffer, not owned. Throws std::runtime_error.
     MemoryHolder(const void* command_queue, cl_mem buffer);

@@ -6,6 +6,7 @@
 #include "cl_queue.h"
 #include "gpu/memory.h"
 #include "gpu/opencl/memory_holder.h"
+#include "gpu/opencl/status.h"
 
 namespace quenatix {
 namespace {
@@ -36,6 +37,31 @@ TEST_F(MemoryTest, ZeroLengthIsRefused) {
               "Device memory could not be allocated with size: 0");
     EXPECT_EQ(what_of([&] { MemoryHolder::Make(cl.queue(), data, 0); }),
               "Device memory could not be allocated with size: 0");
+}
+
+// A work buffer reports its failure under the caller's name; a device out of memory is a memory
+// exception, as for textures, so that a render shows it as one.
+TEST_F(MemoryTest, WorkBuffersNameTheirFailure) {
+    EXPECT_EQ(what_of([&] { MemoryHolder::MakeWork(cl.queue(), 0, "Making the rows"); }),
+              "Making the rows failed: " + std::to_string(CL_INVALID_BUFFER_SIZE));
+    const auto work = MemoryHolder::MakeWork(cl.queue(), 64, "Making the rows");
+    EXPECT_EQ(work->get_length(), 64u);
+    EXPECT_NE(flags_of(work) & CL_MEM_READ_WRITE, 0u);
+}
+
+TEST(DeviceStatus, OutOfMemoryStatusesBecomeMemoryExceptions) {
+    EXPECT_NO_THROW(opencl::check_status(CL_SUCCESS, "Copying"));
+    for (cl_int status : {CL_MEM_OBJECT_ALLOCATION_FAILURE, CL_OUT_OF_RESOURCES, CL_OUT_OF_HOST_MEMORY}) {
+        EXPECT_TRUE(opencl::is_out_of_memory(status));
+        try {
+            opencl::check_status(status, "Copying");
+            ADD_FAILURE() << status;
+        } catch (const texture::memory_exception& e) {
+            EXPECT_STREQ(e.what(), "Copying: out of device memory");
+        }
+    }
+    EXPECT_FALSE(opencl::is_out_of_memory(CL_INVALID_VALUE));
+    EXPECT_EQ(what_of([] { opencl::check_status(CL_INVALID_VALUE, "Copying"); }), "Copying failed: -30");
 }
 
 TEST_F(MemoryTest, RecordRoundTripsAndShortBufferIsRefused) {
