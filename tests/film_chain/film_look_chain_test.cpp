@@ -13,7 +13,7 @@
 #include "processor/film.h"
 #include "processor/video/builtin_luts.h"
 #include "processor/video/stream_input.h"
-#include "processor_kernels/reference.h"
+#include "support/kernel_function_reference.h"
 #include "support/temp_dir.h"
 
 namespace quenatix {

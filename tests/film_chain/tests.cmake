@@ -2,6 +2,6 @@
 # tools in the chain (against the film-look references).
 quenatix_add_test(film_chain_tests
   film_chain/clipping_colors_test.cpp film_chain/stages_test.cpp film_chain/film_test.cpp
-  film_chain/film_look_chain_test.cpp film_look/reference.cpp processor_kernels/reference.cpp
+  film_chain/film_look_chain_test.cpp
   OPENCL
   LIBS OpenCV::min)

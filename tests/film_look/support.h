@@ -12,7 +12,7 @@
 #include "gpu/kernel.h"
 #include "gpu_core/cl_env.h"
 #include "processor/kernels/profile_lookup.h"
-#include "reference.h"
+#include "support/film_look_reference.h"
 
 namespace quenatix::test::film {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "reference.h"  // round_to_half
+#include "support/image_reference.h"  // round_to_half
 
 namespace quenatix::test {
 

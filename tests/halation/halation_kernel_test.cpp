@@ -12,8 +12,8 @@
 
 #include "gpu/unary_kernel.h"
 #include "gpu_core/cl_env.h"
-#include "kernels_morph/reference.h"
 #include "processor/kernels/halation.h"
+#include "support/image_reference.h"
 
 namespace quenatix {
 namespace {

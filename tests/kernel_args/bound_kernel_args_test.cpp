@@ -14,7 +14,7 @@
 
 #include "gpu/program_cache.h"
 #include "gpu_core/cl_env.h"
-#include "reference.h"
+#include "support/image_reference.h"
 
 namespace quenatix {
 namespace {

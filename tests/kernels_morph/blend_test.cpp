@@ -7,7 +7,7 @@
 
 #include "gpu/blend.h"
 #include "gpu_core/cl_env.h"
-#include "reference.h"
+#include "support/image_reference.h"
 
 namespace quenatix {
 namespace {

@@ -9,7 +9,7 @@
 #include "gpu/fast_blur.h"
 #include "gpu/function.h"
 #include "gpu_core/cl_env.h"
-#include "reference.h"
+#include "support/image_reference.h"
 
 namespace quenatix {
 namespace {

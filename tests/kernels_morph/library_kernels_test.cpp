@@ -16,7 +16,7 @@
 #include "gpu/math/vector.h"
 #include "gpu/memory.h"
 #include "gpu_core/cl_env.h"
-#include "reference.h"
+#include "support/image_reference.h"
 
 namespace quenatix {
 namespace {

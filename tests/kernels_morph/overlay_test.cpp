@@ -8,7 +8,7 @@
 
 #include "gpu/overlay.h"
 #include "gpu_core/cl_env.h"
-#include "reference.h"
+#include "support/image_reference.h"
 
 namespace quenatix {
 namespace {

@@ -11,9 +11,9 @@
 #include "gpu/edges.h"
 #include "gpu/unary_kernel.h"
 #include "gpu_core/cl_env.h"
-#include "kernels_morph/reference.h"
 #include "processor/kernels/ca_reduction.h"
-#include "reference.h"
+#include "support/image_reference.h"
+#include "support/kernel_function_reference.h"
 #include "support/param_names.h"
 
 namespace quenatix {

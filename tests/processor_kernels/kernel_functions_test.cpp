@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "gpu_core/cl_env.h"
-#include "kernels_morph/reference.h"
-#include "reference.h"
+#include "support/image_reference.h"
+#include "support/kernel_function_reference.h"
 
 namespace quenatix {
 namespace {

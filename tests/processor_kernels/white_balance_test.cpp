@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "gpu_core/cl_env.h"
-#include "kernels_morph/reference.h"
 #include "processor/kernels/white_balance.h"
-#include "reference.h"
+#include "support/image_reference.h"
+#include "support/kernel_function_reference.h"
 #include "support/param_names.h"
 
 namespace quenatix {

@@ -1,10 +1,10 @@
-#include "reference.h"
+#include "support/film_look_reference.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "processor_kernels/reference.h"
+#include "support/kernel_function_reference.h"
 
 namespace quenatix::test::film {
 

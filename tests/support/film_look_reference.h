@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "kernels_morph/reference.h"
+#include "support/image_reference.h"
 
 namespace quenatix::test::film {
 

@@ -1,4 +1,4 @@
-#include "reference.h"
+#include "support/kernel_function_reference.h"
 
 #include <algorithm>
 #include <cmath>

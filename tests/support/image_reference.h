@@ -1,6 +1,7 @@
 #pragma once
-// CPU references for the morphology, blend, overlay, edge and library kernel tests: RGBA float
-// pictures, the samplers and interpolations the kernels use, and the colour formulas.
+// CPU references shared by the kernel tests of several folders (library kernels, morphology, blend,
+// overlay and edges, halation, the film-tool kernels, transfers): RGBA float pictures, the samplers and
+// interpolations the kernels use, and the colour formulas.
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "reference.h"
+#include "support/image_reference.h"
 
 #include <gtest/gtest.h>
 
