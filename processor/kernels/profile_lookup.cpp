@@ -3,21 +3,53 @@
 #include <mutex>
 
 #include "gpu/base/log.h"
+#include "profiles/profile_caches.h"
 
 namespace quenatix {
 
 namespace {
+
+const std::vector<std::uint8_t>& key_of(const ProfileRequest& request) {
+    static const std::vector<std::uint8_t> none;
+    return request.key ? *request.key : none;
+}
+
+// The process caches answer by default; a test may put a source of its own in their place.
+std::shared_ptr<const CameraProfileLuts> from_camera_cache(const ProfileRequest& r) {
+    std::shared_ptr<CameraProfile> profile =
+        get_camera_profile_cache().get(r.command_queue, r.path, r.cache_dir, key_of(r), r.space, r.direction);
+    if (!profile || !profile->get_transform()) return nullptr;
+    auto luts = std::make_shared<CameraProfileLuts>();
+    luts->transform = profile->get_transform();
+    luts->owner = std::move(profile);
+    return luts;
+}
+
+std::shared_ptr<const FilmProfileLuts> from_film_cache(const ProfileRequest& r) {
+    std::shared_ptr<FilmProfile> profile =
+        get_film_profile_cache().get(r.command_queue, r.path, r.cache_dir, key_of(r), r.space, r.direction);
+    if (!profile) return nullptr;
+    auto luts = std::make_shared<FilmProfileLuts>();
+    bool any = false;
+    for (std::size_t i = 0; i < luts->transforms.size(); ++i) {
+        luts->transforms[i] = profile->get_transform(i);
+        any = any || luts->transforms[i];
+    }
+    if (!any) return nullptr;
+    luts->owner = std::move(profile);
+    return luts;
+}
 
 std::mutex& sources_mutex() {
     static std::mutex mutex;
     return mutex;
 }
 CameraProfileSource& camera_source() {
-    static CameraProfileSource source;
+    static CameraProfileSource source = from_camera_cache;
     return source;
 }
 FilmProfileSource& film_source() {
-    static FilmProfileSource source;
+    static FilmProfileSource source = from_film_cache;
     return source;
 }
 

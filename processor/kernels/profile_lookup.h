@@ -4,8 +4,9 @@
 // space, on the kernel's command queue; the answer holds the profile's 3D LUT textures, or is empty
 // (the kernel then copies its picture through). The caches log why a profile is missing.
 //
-// The caches are plugged in with set_camera_profile_source / set_film_profile_source. Until one is,
-// every request for a named file is answered empty with a line in the plug-in log.
+// The process caches answer unless another source is installed with set_camera_profile_source /
+// set_film_profile_source; with an empty source installed, every request for a named file is answered
+// empty with a line in the plug-in log.
 #include <array>
 #include <cstdint>
 #include <functional>

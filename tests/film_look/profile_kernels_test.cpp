@@ -4,10 +4,13 @@
 // round the film profiles and the deep-transform kernel that no class binds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "gpu/base/log.h"
+#include "profile_fixture.h"
+#include "profiles/profile_caches.h"
 #include "processor/kernels/camera_profile.h"
 #include "processor/kernels/film_normalize.h"
 #include "processor/kernels/film_profile.h"
@@ -122,6 +125,39 @@ TEST(CameraProfileKernel, LutLookupTexelMappingAndFaces) {
         for (int c = 0; c < 2; ++c) EXPECT_NEAR(out.at(x, 0)[c], out.at(1, 0)[c], 1e-6) << x << " channel " << c;
     EXPECT_NEAR(out.at(1, 0)[0], 1.0f, 1e-6);
     EXPECT_NEAR(out.at(1, 0)[1], 0.0f, 1e-6);
+}
+
+// Without a source of its own the kernel reads the profile file through the process cache. The
+// fixture's image shifts red and blue by 40/256 (wrapping at 256), so each output channel is its own
+// entry row read at the device's coordinate v * 9 - 0.5 (the cache holds the 9-cube within half a
+// grid step).
+TEST(CameraProfileKernel, TheProcessCacheServesTheProfileFile) {
+    test::TempDir dir;
+    test::write_profile(dir.file("tinted.xmp"), test::make_fixture({{"nsid", "tinted"}}, {test::clut_png(3, 40)}));
+    clear_profile_caches();
+    State s;
+    s.input.camera.enabled = true;
+    s.input.camera.profile.set_storage_dir_path(dir.path() + "/");
+    s.input.camera.profile.local_path = "tinted.xmp";
+    s.input.camera.profile.set_cache_dir_path(dir.file("cache"));
+    CameraProfileKernel kernel(test::shared_env().queue, s);
+    ASSERT_NE(kernel.get_profile(), nullptr);
+    Picture in(9, 1, Rgba{});
+    for (int i = 0; i < 9; ++i) in.set(i, 0, Rgba{i / 8.0f, i / 8.0f, (8 - i) / 8.0f, 1});
+    const Picture out = film::run(kernel, in);
+    const auto read = [](float v, int tint) {
+        const auto entry = [&](int i) { return static_cast<float>((i * 255 / 8 + tint) % 256) / 256.0f; };
+        const float t = std::clamp(v * 9 - 0.5f, 0.0f, 8.0f);
+        const int i = std::min(static_cast<int>(t), 7);
+        return entry(i) + (t - i) * (entry(i + 1) - entry(i));
+    };
+    for (int i = 0; i < 9; ++i) {
+        const Rgba c = in.at(i, 0);
+        EXPECT_NEAR(out.at(i, 0)[0], read(c[0], 40), 0.5f / 8) << i;
+        EXPECT_NEAR(out.at(i, 0)[1], read(c[1], 0), 0.5f / 8) << i;
+        EXPECT_NEAR(out.at(i, 0)[2], read(c[2], 40), 0.5f / 8) << i;
+    }
+    clear_profile_caches();
 }
 
 TEST(CameraProfileKernel, WithoutAProfileThePictureIsCopiedThrough) {

@@ -4,4 +4,4 @@ quenatix_add_test(film_look_tests
   film_look/develop_test.cpp film_look/profile_kernels_test.cpp
   film_look/film_print_test.cpp film_look/finishing_test.cpp
   OPENCL
-  LIBS OpenCV::min)
+  LIBS OpenCV::min quenatix_profile_fixtures)
