@@ -1,6 +1,7 @@
 #include "tools/tool_pages.h"
 
 #include "ofx/tool_set.h"
+#include "overscan/kernels/install_gate_kernels.h"
 #include "tools/optional_contexts.h"
 
 namespace quenatix::ofx {
@@ -14,6 +15,8 @@ std::shared_ptr<EffectContext> make_page(std::int32_t flags, std::int32_t main_f
 } // namespace
 
 void install_tool_pages() {
+    // The pages render their tools through the frame chain, which makes the gate kernels by these.
+    install_gate_kernels();
     set_tool_page_maker(Tool::film_profile, &make_page<FilmProfileContext>);
     set_tool_page_maker(Tool::film_print, &make_page<FilmPrintContext>);
     set_tool_page_maker(Tool::film_compression, &make_page<FilmCompressionContext>);
