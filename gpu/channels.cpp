@@ -79,7 +79,7 @@ QNTX_TransformDirection flipped(QNTX_TransformDirection direction) {
 ChannelsInput::ChannelsInput(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                              const Options& options, const ChannelScales& scale, const ChannelFlags& enabled,
                              bool wait_until_completed, const std::string& library_path)
-    : Kernel(command_queue, "image_to_channels", source, nullptr, wait_until_completed, library_path),
+    : Kernel(command_queue, "image_to_one_channel", source, nullptr, wait_until_completed, library_path),
       impl_(std::make_shared<impl::ChannelsInputImpl>()) {
     impl_->desc.width = source ? source->get_width() : 0;
     impl_->desc.height = source ? source->get_height() : 0;
@@ -94,24 +94,16 @@ void ChannelsInput::process() {
     if (!impl_->channels) impl_->channels = ChannelsHolder::Make(get_command_queue(), impl_->desc, impl_->enabled);
     const std::shared_ptr<ChannelsHolder> holder = impl_->channels;
     const Options& o = impl_->options;
-    // One launch for all the channels of one buffer size.
-    std::array<bool, 4> done{};
-    for (int first = 0; first < 4; ++first) {
-        if (done[first] || !holder->get_channel(first)) continue;
-        const std::uint64_t width = holder->get_width(first), height = holder->get_height(first);
-        CommandEncoder::int_vector<4> enabled{0, 0, 0, 0}, transform{0, 0, 0, 0};
-        for (int i = first; i < 4; ++i) {
-            if (!holder->get_channel(i) || holder->get_width(i) != width || holder->get_height(i) != height) continue;
-            done[i] = true;
-            enabled[i] = 1;
-            transform[i] = o.input_transform ? static_cast<std::int32_t>(o.transform[i]) : 0;
-        }
-        // a disabled channel's buffer argument is any buffer: the kernel does not touch it
-        const auto buffer = [&](int i) { return holder->get_channel(enabled[i] ? i : first); };
+    // One launch per channel, back to back on the queue.
+    for (int i = 0; i < static_cast<int>(holder->size()); ++i) {
+        const std::shared_ptr<MemoryHolder>& channel = holder->get_channel(i);
+        if (!channel) continue;
+        const std::uint64_t width = holder->get_width(i), height = holder->get_height(i);
+        const std::uint32_t transform = o.input_transform ? o.transform[i] : 0u;
         execute([&](CommandEncoder& e) {
-            KernelArguments(e).add(get_source(), buffer(0), buffer(1), buffer(2), buffer(3),
-                                   static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), enabled,
-                                   o.slope, o.offset, transform, o.direction, o.type);
+            KernelArguments(e).add(get_source(), channel, static_cast<std::int32_t>(width),
+                                   static_cast<std::int32_t>(height), std::int32_t{i}, o.slope[i], o.offset[i], transform,
+                                   o.direction, o.type);
             return CommandEncoder::Size{width, height, 1};
         });
     }
@@ -139,7 +131,7 @@ const std::shared_ptr<ChannelsHolder>& ChannelsInput::get_channels() const { ret
 ChannelsOutput::ChannelsOutput(const void* command_queue, const std::shared_ptr<TextureHolder>& destination,
                                const std::shared_ptr<ChannelsHolder>& channels, const ChannelsInput::Options& options,
                                bool wait_until_completed, const std::string& library_path)
-    : Kernel(command_queue, "channels_to_image", nullptr, destination, wait_until_completed, library_path),
+    : Kernel(command_queue, "one_channel_to_image", nullptr, destination, wait_until_completed, library_path),
       impl_(std::make_shared<impl::ChannelsOutputImpl>()) {
     impl_->channels = channels;
     impl_->options = options;
@@ -152,25 +144,19 @@ void ChannelsOutput::process() {
     if (!holder) return;
     const std::shared_ptr<TextureHolder>& destination = get_destination();
     const ChannelsInput::Options& o = impl_->options;
-    int first = -1;
-    CommandEncoder::int_vector<4> enabled{0, 0, 0, 0}, transform{0, 0, 0, 0}, widths{0, 0, 0, 0}, heights{0, 0, 0, 0};
     for (int i = 0; i < static_cast<int>(holder->size()); ++i) {
-        if (!holder->get_channel(i)) continue;
-        if (first < 0) first = i;
-        enabled[i] = 1;
-        transform[i] = o.output_transform ? static_cast<std::int32_t>(o.transform[i]) : 0;
-        widths[i] = static_cast<std::int32_t>(holder->get_width(i));
-        heights[i] = static_cast<std::int32_t>(holder->get_height(i));
+        const std::shared_ptr<MemoryHolder>& channel = holder->get_channel(i);
+        if (!channel) continue;
+        if (!destination) throw std::runtime_error("Channels cannot be joined without a destination texture");
+        const std::uint32_t transform = o.output_transform ? o.transform[i] : 0u;
+        execute([&](CommandEncoder& e) {
+            // Each work item reads and writes only its own texel, so the destination is its own source.
+            KernelArguments(e).add(destination, destination, channel, static_cast<std::int32_t>(holder->get_width(i)),
+                                   static_cast<std::int32_t>(holder->get_height(i)), std::int32_t{i}, o.slope[i],
+                                   o.offset[i], transform, o.direction, o.type);
+            return texture_size(destination);
+        });
     }
-    if (first < 0) return;
-    if (!destination) throw std::runtime_error("Channels cannot be joined without a destination texture");
-    const auto buffer = [&](int i) { return holder->get_channel(enabled[i] ? i : first); };
-    execute([&](CommandEncoder& e) {
-        // Each work item reads and writes only its own texel, so the destination is its own source.
-        KernelArguments(e).add(destination, destination, buffer(0), buffer(1), buffer(2), buffer(3), widths, heights,
-                               enabled, o.slope, o.offset, transform, o.direction, o.type);
-        return texture_size(destination);
-    });
 }
 
 void ChannelsOutput::set_source(const std::shared_ptr<TextureHolder>&) {}

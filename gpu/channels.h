@@ -1,7 +1,7 @@
 #pragma once
 // An RGBA texture as four planar float buffers, one per channel, each at its own resolution: the
-// split ("image_to_channels"), the buffers, and the join ("channels_to_image"). On the way a
-// channel may go through a log or power curve.
+// split ("image_to_one_channel"), the buffers, and the join ("one_channel_to_image"), one launch
+// per channel. On the way a channel may go through a log or power curve.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -86,17 +86,15 @@ const std::vector<KernelSignature>& bound_kernels() {
             {"kernel_make3DLut", {write_only("d3DLut", "image3d_t"), by_value("compression", "float2")}},
 
             // Channel split and join.
-            {"image_to_channels",
-             {read_only("source"), global_buffer("c0", "float*"), global_buffer("c1", "float*"),
-              global_buffer("c2", "float*"), global_buffer("c3", "float*"), by_value("channel_w", "int"),
-              by_value("channel_h", "int"), by_value("enabled", "int4"), by_value("slope", "float4"),
-              by_value("offset", "float4"), by_value("transform", "int4"),
+            {"image_to_one_channel",
+             {read_only("source"), global_buffer("channel", "float*"), by_value("channel_w", "int"),
+              by_value("channel_h", "int"), by_value("channel_index", "int"), by_value("slope", "float"),
+              by_value("offset", "float"), by_value("transform", "uint"),
               by_value("direction", "QNTX_TransformDirection"), by_value("trtype", "QNTX_TransformType")}},
-            {"channels_to_image",
-             {read_only("source"), write_only("destination"), global_buffer("c0", "float*"),
-              global_buffer("c1", "float*"), global_buffer("c2", "float*"), global_buffer("c3", "float*"),
-              by_value("channel_w", "int4"), by_value("channel_h", "int4"), by_value("enabled", "int4"),
-              by_value("slope", "float4"), by_value("offset", "float4"), by_value("transform", "int4"),
+            {"one_channel_to_image",
+             {read_only("source"), write_only("destination"), global_buffer("channel", "float*"),
+              by_value("channel_w", "int"), by_value("channel_h", "int"), by_value("channel_index", "int"),
+              by_value("slope", "float"), by_value("offset", "float"), by_value("transform", "uint"),
               by_value("direction", "QNTX_TransformDirection"), by_value("trtype", "QNTX_TransformType")}},
 
             // Separable convolution.

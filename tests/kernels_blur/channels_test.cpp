@@ -130,6 +130,56 @@ TEST(Channels, LowerResolutionsFollowTheSplitAndJoinMappings) {
     for (float v : flat.px) ASSERT_NEAR(v, 0.625f, 1e-6f);
 }
 
+TEST(Channels, SweepOfSmallOddSizesMatchesTheCpuTwin) {
+    // Each channel has its own scale, curve slope and switch, so that a launch bound with another
+    // channel's index, size or settings shows; the destination's channel without a buffer keeps its
+    // content.
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{1, 1}, {3, 1}, {1, 5}, {5, 3}, {9, 7}, {17, 11}, {33, 5}};
+    const ChannelScales scales{ChannelsDesc::Scale{0.5f, 0.5f}, ChannelsDesc::Scale{1.0f, 1.0f},
+                               ChannelsDesc::Scale{0.34f, 1.0f}, ChannelsDesc::Scale{1.0f, 0.6f}};
+    const ChannelFlags enabled{true, true, false, true};
+    ChannelsInput::Options split;
+    split.type = QNTX_pow_linear;
+    split.direction = QNTX_Forward;
+    split.slope = math::float4{2.0f, 0.5f, 1.5f, 3.0f};
+    split.offset = math::float4{0.0f, 0.0f, 0.0f, 0.0f};
+    split.transform = {1, 0, 1, 1};
+    ChannelsInput::Options join = split;
+    join.direction = QNTX_Inverse;
+    join.slope = math::float4{1.25f, 2.5f, 1.5f, 0.75f};
+    join.transform = {1, 1, 0, 0};
+    const auto curve = [](float v, bool on, double exponent) {
+        return on ? static_cast<float>(std::pow(static_cast<double>(v), exponent)) : v;
+    };
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.w << " x " << size.h);
+        Picture src = test::noise_picture(size.w, size.h, 5 + static_cast<unsigned>(size.w));
+        for (float& v : src.px) v += 0.05f;  // powers of positive values
+        const Picture destination = test::noise_picture(size.w, size.h, 77);
+        const Picture out = round_trip(src, destination, split, join, scales, enabled);
+        const ChannelsDesc desc{static_cast<std::size_t>(size.w), static_cast<std::size_t>(size.h), scales};
+        for (int c = 0; c < 4; ++c) {
+            SCOPED_TRACE(::testing::Message() << "channel " << c);
+            const ChannelsDesc d = desc.channel(c);
+            if (!enabled[static_cast<std::size_t>(c)] || d.width == 0 || d.height == 0) {
+                EXPECT_EQ(test::max_difference(out, destination, c), 0.0f);
+                continue;
+            }
+            cv::Mat buffer = test::split_channel(src, c, static_cast<int>(d.width), static_cast<int>(d.height));
+            for (auto it = buffer.begin<float>(); it != buffer.end<float>(); ++it)
+                *it = curve(*it, split.transform[static_cast<std::size_t>(c)] != 0, split.slope[static_cast<std::size_t>(c)]);
+            cv::Mat expected = test::join_channel(buffer, size.w, size.h);
+            for (auto it = expected.begin<float>(); it != expected.end<float>(); ++it)
+                *it = curve(*it, join.transform[static_cast<std::size_t>(c)] != 0,
+                            1.0 / join.slope[static_cast<std::size_t>(c)]);
+            EXPECT_LE(test::max_difference(out, expected, c), 2e-5f);
+        }
+    }
+}
+
 TEST(Channels, LogAndPowerCurvesRoundTripAndApplyOnlyWhereSwitchedOn) {
     Picture src = test::noise_picture(37, 23, 17);
     for (float& v : src.px) v = 0.05f + v;  // log2 needs positive values
