@@ -64,27 +64,91 @@ cv::Mat mirrored_separable(const cv::Mat& m, const std::vector<float>& taps) {
     return out;
 }
 
+// Border mode: the taps at -k and +k count together or not at all; a tap without a partner (the
+// first of an even count) counts when it lies inside.
+cv::Mat border_pair_pass(const cv::Mat& m, const std::vector<float>& taps, bool rows) {
+    const int size = static_cast<int>(taps.size()), half = size / 2;
+    const int n = rows ? m.cols : m.rows;
+    cv::Mat out(m.size(), CV_32F);
+    for (int y = 0; y < m.rows; ++y)
+        for (int x = 0; x < m.cols; ++x) {
+            const int c = rows ? x : y;
+            double v = 0;
+            for (int i = 0; i < size; ++i) {
+                const int d = i - half;
+                const bool paired = half - d < size;
+                if (c + d < 0 || c + d >= n || (paired && (c - d < 0 || c - d >= n))) continue;
+                v += taps[static_cast<std::size_t>(i)] * (rows ? m.at<float>(y, x + d) : m.at<float>(y + d, x));
+            }
+            out.at<float>(y, x) = static_cast<float>(v);
+        }
+    return out;
+}
+
+cv::Mat border_pair_separable(const cv::Mat& m, const std::vector<float>& taps) {
+    return border_pair_pass(border_pair_pass(m, taps, true), taps, false);
+}
+
 TEST(GaussianBlur, FullResolutionMatchesOpenCvInEveryEdgeMode) {
     const Picture src = test::noise_picture(97, 61, 31);
     const std::array<float, 4> radius{10.0f, 3.0f, 1.0f, 0.0f};
     struct Mode {
         QNTX_EdgeMode mode;
-        int border;  // -1: the mirror reference
+        int border;  // -1: the mirror reference, -2: the border pairs
     };
-    for (const Mode& m : {Mode{QNTX_ADDRESS_CLAMP, cv::BORDER_REPLICATE}, Mode{QNTX_ADDRESS_BORDER, cv::BORDER_CONSTANT},
+    for (const Mode& m : {Mode{QNTX_ADDRESS_CLAMP, cv::BORDER_REPLICATE}, Mode{QNTX_ADDRESS_BORDER, -2},
                           Mode{QNTX_ADDRESS_WRAP, -1}}) {
         SCOPED_TRACE(m.mode);
         const Picture out = gaussian_on_gpu(src, Picture(97, 61, 0.5f), radius, m.mode);
         for (int c = 0; c < 3; ++c) {
             const std::vector<float> taps = taps_of(radius[static_cast<std::size_t>(c)]);
             const cv::Mat channel = test::channel_mat(src, c);
-            const cv::Mat expected = m.border < 0 ? mirrored_separable(channel, taps) : separable(channel, taps, m.border);
+            const cv::Mat expected = m.border == -1   ? mirrored_separable(channel, taps)
+                                     : m.border == -2 ? border_pair_separable(channel, taps)
+                                                      : separable(channel, taps, m.border);
             EXPECT_LE(test::max_difference(out, expected, c), 1e-5f) << "channel " << c;
         }
         // Radius 0: the channel passes unchanged.
         for (int y = 0; y < out.h; ++y)
             for (int x = 0; x < out.w; ++x) ASSERT_EQ(out(x, y, 3), src(x, y, 3));
     }
+}
+
+TEST(UnaryKernel, BorderModeDropsAPairOfTapsWhenEitherFallsOutside) {
+    // A flat picture shows the rule directly: near an edge a texel keeps only the taps whose pair
+    // lies wholly inside, so the first texel keeps the centre tap alone. Odd and even counts, on
+    // lines shorter and longer than the window.
+    const auto& env = test::shared_env();
+    const std::vector<std::vector<float>> tap_sets = {
+        {0.1f, 0.2f, 0.4f, 0.2f, 0.1f},
+        {0.05f, 0.1f, 0.15f, 0.4f, 0.15f, 0.1f, 0.05f},
+        {0.1f, 0.2f, 0.3f, 0.4f},  // even: offsets -2 .. 1, the tap at -2 has no partner
+    };
+    struct Size {
+        int w, h;
+    };
+    for (const auto& taps : tap_sets)
+        for (const Size size : {Size{13, 9}, Size{5, 3}, Size{1, 7}}) {
+            SCOPED_TRACE(::testing::Message() << taps.size() << " taps, " << size.w << " x " << size.h);
+            UnaryKernel::Options options;
+            options.row_weights = options.column_weights = [&](int channel, std::vector<float>& t, const std::any&) {
+                if (channel < 3) t = taps;
+                return 1.0f;
+            };
+            options.user_data = 1;
+            options.edge_mode = QNTX_ADDRESS_BORDER;
+            Picture src = test::noise_picture(size.w, size.h, 83);
+            for (int y = 0; y < size.h; ++y)
+                for (int x = 0; x < size.w; ++x) src(x, y, 1) = 1.0f;  // green flat
+            const auto out = test::upload(Picture(size.w, size.h));
+            UnaryKernel(env.queue, test::upload(src), out, options, {}, true).process();
+            const Picture result = test::download(out);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LE(test::max_difference(result, border_pair_separable(test::channel_mat(src, c), taps), c), 1e-6f)
+                    << "channel " << c;
+            if (taps.size() % 2 == 1 && size.w > 1 && size.h > 1)
+                EXPECT_NEAR(result(0, 0, 1), taps[taps.size() / 2] * taps[taps.size() / 2], 1e-6f);
+        }
 }
 
 TEST(GaussianBlur, InPlaceBlurAndUnblurredChannelsOfAnotherDestination) {

@@ -16,6 +16,18 @@ static inline int convolve_edge_index(int k, int n, int address) {
     return clamp(k, 0, n - 1);
 }
 
+// In border mode a tap adds nothing when its partner of the symmetric pair (the tap at the opposite
+// offset) falls outside the line: the pair counts whole or not at all. A tap without a partner (the
+// first of an even count) is judged alone.
+static inline bool convolve_partner_outside(int c, int i, int size, int n, int address) {
+    if (address != QNTX_ADDRESS_BORDER) return false;
+    int half_size = size / 2;
+    int partner = 2 * half_size - i;
+    if (partner >= size) return false;
+    int k = c + half_size - i;
+    return k < 0 || k >= n;
+}
+
 // Texels of one row that a work item of the two passes writes, as one float4: the host launches
 // one item per four texels (UnaryKernel). CPU devices run the four lanes as one vector operation.
 #define QNTX_CONVOLVE_RUN 4
@@ -28,7 +40,7 @@ static inline float convolve_lane(__global const float* line, int stride, int n,
     float val = 0.0f;
     for (int i = 0; i < size; ++i) {
         int k = convolve_edge_index(c + i - half_size, n, address);
-        if (k >= 0) val += line[k * stride] * weights[i];
+        if (k >= 0 && !convolve_partner_outside(c, i, size, n, address)) val += line[k * stride] * weights[i];
     }
     return val;
 }
@@ -83,7 +95,7 @@ __kernel void kernel_convolve_vertical(__global const float* scl, __global float
         // The four lanes share every row of the window.
         for (int i = 0; i < size; ++i) {
             int k = convolve_edge_index(y + i - half_size, h, address);
-            if (k >= 0) val += vload4(0, scl + k * w + x) * weights[i];
+            if (k >= 0 && !convolve_partner_outside(y, i, size, h, address)) val += vload4(0, scl + k * w + x) * weights[i];
         }
     } else {
         float r[4] = {0.0f, 0.0f, 0.0f, 0.0f};
