@@ -6,6 +6,7 @@
 #include <cereal/cereal.hpp>
 
 #include "state/state.h"
+#include "state/transform.h"
 
 // Camera::Exposure, ColorHead::Blending and TimeCurve are versioned but not registered: they write 0.
 CEREAL_CLASS_VERSION(quenatix::State, 7)
@@ -36,3 +37,11 @@ CEREAL_CLASS_VERSION(quenatix::states::ClippingColors, 1)
 CEREAL_CLASS_VERSION(quenatix::states::CAReduction, 1)
 CEREAL_CLASS_VERSION(quenatix::states::WhiteBalance, 1)
 CEREAL_CLASS_VERSION(quenatix::states::Cut, 1)
+// geometry records: registered, never written
+CEREAL_CLASS_VERSION(quenatix::states::Transform, 2)
+CEREAL_CLASS_VERSION(quenatix::states::Warp, 1)
+CEREAL_CLASS_VERSION(quenatix::states::Angle, 1)
+CEREAL_CLASS_VERSION(quenatix::states::Crop, 1)
+CEREAL_CLASS_VERSION(quenatix::states::Point, 1)
+CEREAL_CLASS_VERSION(quenatix::states::Position, 1)
+CEREAL_CLASS_VERSION(quenatix::states::Translate, 1)

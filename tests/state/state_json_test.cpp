@@ -181,6 +181,20 @@ TEST(StateJson, ClassVersionsOfTheDefaultState) {
     }
 }
 
+TEST(StateJson, GeometryRecordsAreRegisteredThoughNothingWritesThem) {
+    namespace states = quenatix::states;
+    const std::pair<const char*, std::uint32_t> versions[] = {
+        {"Transform", cereal::detail::Version<states::Transform>::version},
+        {"Warp", cereal::detail::Version<states::Warp>::version},
+        {"Angle", cereal::detail::Version<states::Angle>::version},
+        {"Crop", cereal::detail::Version<states::Crop>::version},
+        {"Point", cereal::detail::Version<states::Point>::version},
+        {"Position", cereal::detail::Version<states::Position>::version},
+        {"Translate", cereal::detail::Version<states::Translate>::version},
+    };
+    for (const auto& [name, version] : versions) EXPECT_EQ(version, name == std::string("Transform") ? 2u : 1u) << name;
+}
+
 TEST(StateJson, DamageTypesCarryTheVersionOnlyOnTheFirstElement) {
     const Json types = default_state_file()["film_damage"]["damage_types"];
     ASSERT_TRUE(types.is_array());
