@@ -329,14 +329,13 @@ TEST_F(KernelLibrary, InterpolationsOfAConstantImageAreThatConstant) {
             }
 }
 
-TEST_F(KernelLibrary, ChannelBuffersReadRowMajorAndZeroOutside) {
-    const int size[2] = {4, 4};
-    std::vector<float> buffer(16);
-    for (int i = 0; i < 16; ++i) buffer[i] = static_cast<float>(i * i % 7) + 0.5f;
-    auto read = [&](int x, int y) {
-        const int index = y * size[0] + x;
-        return (index < 0 || index >= 16) ? 0.0f : buffer[index];
-    };
+TEST_F(KernelLibrary, ChannelBuffersReadRowMajorAndClampToTheEdge) {
+    // 5 x 3, so that swapped axes show. A read past a row's end takes that row's last element, never
+    // the next row's first: a highlight at the right edge must not turn up at the left edge.
+    const int size[2] = {5, 3};
+    std::vector<float> buffer(15);
+    for (int i = 0; i < 15; ++i) buffer[i] = static_cast<float>(i * i % 7) + 0.5f;
+    auto read = [&](int x, int y) { return buffer[std::clamp(y, 0, 2) * 5 + std::clamp(x, 0, 4)]; };
     auto bilinear = [&](float x, float y) {
         x -= 0.1f;
         y -= 0.1f;
@@ -358,7 +357,7 @@ TEST_F(KernelLibrary, ChannelBuffersReadRowMajorAndZeroOutside) {
                                             read(u + 2, v + dy));
         return CubicRef::filter(y - py, rows[0], rows[1], rows[2], rows[3]);
     };
-    const std::vector<float> coords = {-1, 1, 1, 1, 2.5f, 2.25f, 3, 3, 0.05f, 0.05f, 3.9f, 1.5f, 5, 5};
+    const std::vector<float> coords = {-1, 1, 5, 0, 1, 1, 2.5f, 1.25f, 4, 2, 0.05f, 0.05f, 4.9f, 1.5f, 7, -3, -2, 5};
     test::DeviceInput in(env_, buffer), points(env_, coords);
     const std::size_t n = coords.size() / 2;
     const auto out = test::run_buffer_kernel(env_, program_, "lib_channel", n, n * 3, 0,
@@ -369,7 +368,9 @@ TEST_F(KernelLibrary, ChannelBuffersReadRowMajorAndZeroOutside) {
         EXPECT_NEAR(out[i * 3 + 1], bilinear(x, y), 1e-5f);
         EXPECT_NEAR(out[i * 3 + 2], bicubic(x, y), 1e-5f);
     }
-    EXPECT_EQ(out[0], buffer[3]);  // (-1, 1) wraps to the last element of row 0
+    EXPECT_EQ(out[0], buffer[5]);   // (-1, 1): the first element of row 1, not the last of row 0
+    EXPECT_EQ(out[3], buffer[4]);   // (5, 0): the last element of row 0, not the first of row 1
+    EXPECT_EQ(out[21], buffer[4]);  // (7, -3): the corner
 }
 
 // --- blending --------------------------------------------------------------------------------------

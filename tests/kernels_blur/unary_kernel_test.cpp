@@ -219,6 +219,18 @@ TEST(GaussianBlur, LargeRadiiBlurAReducedChannelAndJoinItBack) {
     for (float v : flat.px) ASSERT_NEAR(v, 0.75f, 1e-5f);
 }
 
+TEST(GaussianBlur, HighlightAtTheRightEdgeDoesNotGlowOnTheLeftEdge) {
+    // Radius 20 blurs a half-size copy that the join reads back bicubically: reads left of column 0
+    // must take column 0 of the same row, not the bright end of the row above.
+    Picture src(61, 9, 0.0f);
+    for (int y = 0; y < src.h; ++y) src(src.w - 1, y, 0) = 1.0f;
+    const Picture out = gaussian_on_gpu(src, Picture(61, 9), {20.0f, 0.0f, 0.0f, 0.0f});
+    for (int y = 0; y < out.h; ++y) {
+        EXPECT_GT(out(out.w - 1, y, 0), 0.2f) << "row " << y;  // the glow is there
+        for (int x = 0; x < 8; ++x) ASSERT_LT(out(x, y, 0), 1e-6f) << x << ", " << y;
+    }
+}
+
 TEST(GaussianBlur, RadiusChangedInPlaceSplitsAtTheNewResolution) {
     // Options edited through the modifiable reference take effect at the next process(): the split
     // must use the scale of the taps it is filtered with.

@@ -37,7 +37,7 @@ __kernel void one_channel_to_image(__read_only image2d_t source, __write_only im
     } else {
         float x = (float)t.gid.x * (float)channel_w / (float)t.size.x;
         float y = (float)t.gid.y * (float)channel_h / (float)t.size.y;
-        v = channel_bicubic_clamped(channel, (int2)(channel_w, channel_h), x, y);
+        v = channel_bicubic(channel, (int2)(channel_w, channel_h), x, y);
     }
     c.arr[channel_index] = channel_curve(v, transform, slope, offset, direction, trtype);
     write_image(destination, c.vec, t.gid);

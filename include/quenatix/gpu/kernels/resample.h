@@ -79,12 +79,12 @@ static inline float4 tex2D_box_average(__read_only image2d_t source, float x, fl
     return (float4)(sum / 9.0f, 1.0f);
 }
 
-// Row-major single-channel buffer; outside the buffer reads 0 (a column beyond the row end reads
-// the next row).
+// Row-major single-channel buffer; a read outside the buffer takes the nearest edge element, so a
+// column past the row end never reads the next row (a highlight at the right edge would glow on the
+// left edge) and the edge texels are not darkened by zeros.
 static inline float read_channel(__global const float* buffer, int2 size, int2 gid) {
-    int index = gid.y * size.x + gid.x;
-    if (index < 0 || index >= size.x * size.y) return 0.0f;
-    return buffer[index];
+    if (size.x <= 0 || size.y <= 0) return 0.0f;
+    return buffer[clamp(gid.y, 0, size.y - 1) * size.x + clamp(gid.x, 0, size.x - 1)];
 }
 
 static inline float channel_bilinear(__global const float* buffer, int2 size, float x, float y) {
@@ -105,16 +105,6 @@ static inline float channel_bicubic(__global const float* buffer, int2 size, flo
     float result;
     QNTX_CUBIC_WALK(float, QNTX_BUFFER_TAP, x, y, result);
 #undef QNTX_BUFFER_TAP
-    return result;
-}
-
-// channel_bicubic with every read clamped to the buffer's edge: reads past a row end would take the
-// next row, and reads outside the buffer 0, darkening the first and last texels of the picture.
-static inline float channel_bicubic_clamped(__global const float* buffer, int2 size, float x, float y) {
-#define QNTX_CLAMPED_TAP(i, j) buffer[clamp(j, 0, size.y - 1) * size.x + clamp(i, 0, size.x - 1)]
-    float result;
-    QNTX_CUBIC_WALK(float, QNTX_CLAMPED_TAP, x, y, result);
-#undef QNTX_CLAMPED_TAP
     return result;
 }
 
