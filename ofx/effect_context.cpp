@@ -124,6 +124,7 @@ template <class Param>
 Param* fetch_if_exists(OFX::ImageEffect* effect, const std::string& name) {
     if (!effect || !effect->paramExists(name)) return nullptr;
     if constexpr (std::is_same_v<Param, OFX::DoubleParam>) return effect->fetchDoubleParam(name);
+    if constexpr (std::is_same_v<Param, OFX::Double2DParam>) return effect->fetchDouble2DParam(name);
     if constexpr (std::is_same_v<Param, OFX::BooleanParam>) return effect->fetchBooleanParam(name);
     if constexpr (std::is_same_v<Param, OFX::StrChoiceParam>) return effect->fetchStrChoiceParam(name);
     if constexpr (std::is_same_v<Param, OFX::ChoiceParam>) return effect->fetchChoiceParam(name);
@@ -133,6 +134,7 @@ Param* fetch_if_exists(OFX::ImageEffect* effect, const std::string& name) {
 }
 
 template OFX::DoubleParam* fetch_if_exists<OFX::DoubleParam>(OFX::ImageEffect*, const std::string&);
+template OFX::Double2DParam* fetch_if_exists<OFX::Double2DParam>(OFX::ImageEffect*, const std::string&);
 template OFX::BooleanParam* fetch_if_exists<OFX::BooleanParam>(OFX::ImageEffect*, const std::string&);
 template OFX::StrChoiceParam* fetch_if_exists<OFX::StrChoiceParam>(OFX::ImageEffect*, const std::string&);
 template OFX::ChoiceParam* fetch_if_exists<OFX::ChoiceParam>(OFX::ImageEffect*, const std::string&);

@@ -337,6 +337,8 @@ OfxStatus paramDefine(OfxParamSetHandle h, const char* type, const char* name, O
     if (set->find(name)) return kOfxStatErrExists;
     auto param = std::make_unique<ParamObject>(set, name, type);
     define_param_props(param->props, type, name);
+    if (std::string(type) == kOfxParamTypeDouble2D && set->effect->host->options.overlay_handles)
+        param->props.set_int(kOfxParamPropHasHostOverlayHandle, 1);
     if (props) *props = param->props.handle();
     set->params.push_back(std::move(param));
     return kOfxStatOK;

@@ -178,7 +178,8 @@ Plugin* Host::find_plugin(const std::string& identifier) const {
     return nullptr;
 }
 
-Result<std::unique_ptr<Instance>> Host::create_instance(const std::string& identifier, const std::string& context) {
+Result<std::unique_ptr<Instance>> Host::create_instance(const std::string& identifier, const std::string& context,
+                                                        const InstanceSetup& setup) {
     PluginRecord* record = nullptr;
     for (const auto& candidate : impl_->plugins)
         if (candidate->identifier == identifier) record = candidate.get();
@@ -198,10 +199,21 @@ Result<std::unique_ptr<Instance>> Host::create_instance(const std::string& ident
     effect.params.props.set_strings(kOfxPluginPropParamPageOrder,
                                     descriptor.params.props.get_strings(kOfxPluginPropParamPageOrder));
     effect.params.props.restrict_writes({});
+    const SavedValues& saved = setup.saved;
     for (const auto& param : descriptor.params.params) {
+        if (std::find(setup.missing.begin(), setup.missing.end(), param->name) != setup.missing.end()) continue;
         auto copy = std::make_unique<ParamObject>(&effect.params, param->name, param->type, &param->props);
         copy->props.restrict_writes(writable_param_instance_props());
         copy->reset_to_default();
+        if (auto value = saved.find(param->name); value != saved.end() && copy->has_value()) {
+            if (copy->is_text())
+                copy->text = value->second.text;
+            else if (static_cast<int>(value->second.numbers.size()) == copy->dimensions())
+                copy->value = value->second.numbers;
+            else
+                return make_unexpected(Error(error_codes::operation_failed, "saved value of " + param->name +
+                                                                            " has the wrong dimension"));
+        }
         effect.params.params.push_back(std::move(copy));
     }
     for (const auto& clip : descriptor.clips) {

@@ -3,6 +3,7 @@
 // load/describe/describe-in-context/create-instance/render/destroy/unload, serves the property,
 // image-effect, parameter, message, memory and multithread suites, and hands images over in host
 // memory or as OpenCL buffers or images on its own OpenCL queue.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,10 +118,25 @@ struct Change {
     std::optional<double> time;  // the instance's current time when absent
 };
 
+// A value a saved project brings back: numbers for numeric parameters, text for strings and string
+// choices. The host sets it before create-instance, as it does when a project is reopened.
+struct SavedValue {
+    std::vector<double> numbers;
+    std::string text;
+};
+using SavedValues = std::map<std::string, SavedValue>;
+
+struct InstanceSetup {
+    SavedValues saved;
+    // Parameters of the descriptor that the instance does not get, as a host that cannot make them.
+    std::vector<std::string> missing;
+};
+
 struct HostOptions {
     std::string name = "quenatix.testhost";
     std::string label = "Quenatix test host";
     bool opencl = true;  // offer OpenCL buffers and images
+    bool overlay_handles = false;  // draw handles of its own for two-dimensional doubles
     OfxStatus question_reply = kOfxStatReplyYes;
 };
 
@@ -220,7 +236,8 @@ public:
     Error load_bundle(const std::string& bundle_path);
     std::vector<Plugin*> plugins() const;
     Plugin* find_plugin(const std::string& identifier) const;
-    Result<std::unique_ptr<Instance>> create_instance(const std::string& identifier, const std::string& context);
+    Result<std::unique_ptr<Instance>> create_instance(const std::string& identifier, const std::string& context,
+                                                      const InstanceSetup& setup = {});
     // Destroys the remaining instances, unloads every plug-in and closes the binaries.
     void unload();
 

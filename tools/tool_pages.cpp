@@ -2,7 +2,16 @@
 
 #include "ofx/tool_set.h"
 #include "overscan/kernels/install_gate_kernels.h"
+#include "tools/blur_page.h"
+#include "tools/color_checker_page.h"
+#include "tools/export_page.h"
+#include "tools/film_compression_page.h"
+#include "tools/film_expand_page.h"
+#include "tools/monitor_page.h"
 #include "tools/optional_contexts.h"
+#include "tools/output_page.h"
+#include "tools/overscan_page.h"
+#include "tools/vignette_page.h"
 
 namespace quenatix::ofx {
 

@@ -174,8 +174,13 @@ void IntParamDescriptor::setDisplayRange(int min, int max) {
 void BooleanParamDescriptor::setDefault(bool value) { props_.propSetInt(kOfxParamPropDefault, value ? 1 : 0); }
 
 void ChoiceParamDescriptor::setDefault(int index) { props_.propSetInt(kOfxParamPropDefault, index); }
-void ChoiceParamDescriptor::appendOption(const std::string& label) {
-    props_.propSetString(kOfxParamPropChoiceOption, label, getNOptions());
+void ChoiceParamDescriptor::appendOption(const std::string& option, const std::string& label) {
+    props_.propSetString(kOfxParamPropChoiceOption, option, getNOptions());
+    if (label.empty()) return;
+    // An integer choice has no place for a label of its own: it is shown in the hint.
+    std::string hint = props_.propGetString(kOfxParamPropHint, 0, false);
+    if (!hint.empty()) hint += "\n";
+    props_.propSetString(kOfxParamPropHint, hint + option + ": " + label);
 }
 int ChoiceParamDescriptor::getNOptions() { return props_.propGetDimension(kOfxParamPropChoiceOption); }
 void ChoiceParamDescriptor::resetOptions() { props_.propReset(kOfxParamPropChoiceOption); }

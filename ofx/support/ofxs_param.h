@@ -135,7 +135,8 @@ class ChoiceParamDescriptor : public ValueParamDescriptor {
 public:
     using ValueParamDescriptor::ValueParamDescriptor;
     void setDefault(int index);
-    void appendOption(const std::string& label);
+    // With a label, the hint gains a line "<option>: <label>" for it.
+    void appendOption(const std::string& option, const std::string& label = std::string());
     int getNOptions();
     void resetOptions();
 };

@@ -11,6 +11,8 @@
 #include "ofx/plugin.h"
 #include "ofx/processor.h"
 #include "support/temp_dir.h"
+#include "tools/color_checker_page.h"
+#include "tools/export_page.h"
 #include "tools/optional_contexts.h"
 #include "tools/tool_pages.h"
 
@@ -102,6 +104,35 @@ TEST_F(FactoryTest, OptionalPagesComeFromTheInstalledMakers) {
     EXPECT_EQ(made_tools(*make(0x800 | 0x1000)), (std::vector<Tool>{Tool::vignette}));
     install_tool_pages();
     EXPECT_TRUE(is<BloomContext>(make(0x800)->get_contexts()[static_cast<std::size_t>(Tool::bloom)]));
+}
+
+TEST(PresentFlags, FlagsWordDecidesWhichRecordsArePresent) {
+    struct Case {
+        std::uint32_t flags;
+        // print, colour head, print media, film breath, vignette, overscan, false colours, output, blur, chart
+        std::vector<bool> present;
+    };
+    const std::vector<Case> cases = {
+        {0x605, {false, false, false, false, false, false, false, false, false, false}},
+        // film breath brings the print and its colour head, not the print media
+        {0x4000, {true, true, false, true, false, false, false, false, false, false}},
+        {0x80, {false, true, false, false, false, false, false, false, false, false}},
+        {0x20 | 0x40, {true, false, true, false, false, false, false, false, false, false}},
+        {0x1000 | 0x200000, {false, false, false, false, true, true, false, false, false, false}},
+        {0x2000 | 0x10000, {false, false, false, false, false, false, true, true, false, false}},
+        {0xc0000000u, {false, false, false, false, false, false, false, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        State s;
+        apply_present_flags(s, static_cast<std::int32_t>(c.flags));
+        const std::vector<bool> present = {s.print_options.present,     s.print_options.color_head.present,
+                                           s.print_options.print_media.present, s.film_breath.present,
+                                           s.vignette_options.present,  s.overscan.present,
+                                           s.output.false_colors.present, s.output.present,
+                                           s.blur.present,              s.color_checker.present};
+        EXPECT_EQ(present, c.present);
+    }
 }
 
 TEST(ToolOrders, DescribeAndInstanceOrdersCoverEveryToolOnce) {

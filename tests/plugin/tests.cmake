@@ -25,12 +25,26 @@ quenatix_probe_bundle(plugin_wide_bundle QuenatixTolvenmarkWide
   ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/wide_registration.cpp)
 quenatix_probe_bundle(plugin_film_look_bundle QuenatixTolvenmarkFilmLook
   ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/film_look_registration.cpp)
+# the tool pages: every page declared; film expand and blur on their shared page; the pages whose
+# tools render in this build
+set(QUENATIX_ALL_TOOLS_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkAllTools.ofx.bundle)
+set(QUENATIX_BLUR_EXPAND_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkBlurExpand.ofx.bundle)
+set(QUENATIX_TOOL_RENDER_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkToolRender.ofx.bundle)
+quenatix_probe_bundle(plugin_all_tools_bundle QuenatixTolvenmarkAllTools
+  ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/all_tools_registration.cpp)
+quenatix_probe_bundle(plugin_blur_expand_bundle QuenatixTolvenmarkBlurExpand
+  ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/blur_expand_registration.cpp)
+quenatix_probe_bundle(plugin_tool_render_bundle QuenatixTolvenmarkToolRender
+  ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/tool_render_registration.cpp)
 
 set(plugin_definitions
   QUENATIX_BUNDLE="${QUENATIX_BUNDLE_DIR}"
   QUENATIX_PROBE_BUNDLE="${QUENATIX_PROBE_BUNDLE_DIR}"
   QUENATIX_WIDE_BUNDLE="${QUENATIX_WIDE_BUNDLE_DIR}"
   QUENATIX_FILM_LOOK_BUNDLE="${QUENATIX_FILM_LOOK_BUNDLE_DIR}"
+  QUENATIX_ALL_TOOLS_BUNDLE="${QUENATIX_ALL_TOOLS_BUNDLE_DIR}"
+  QUENATIX_BLUR_EXPAND_BUNDLE="${QUENATIX_BLUR_EXPAND_BUNDLE_DIR}"
+  QUENATIX_TOOL_RENDER_BUNDLE="${QUENATIX_TOOL_RENDER_BUNDLE_DIR}"
   QUENATIX_PRESETS_DIR="${CMAKE_SOURCE_DIR}/resources/presets"
   QUENATIX_BUILD_DIR="${CMAKE_BINARY_DIR}"
   QUENATIX_CMAKE="${CMAKE_COMMAND}")
@@ -44,9 +58,19 @@ quenatix_add_test(plugin_tests
   plugin/user_test.cpp
   plugin/render_failure_test.cpp
   LIBS quenatix_testhost SQLiteCpp)
+# the tool pages through the host: what they declare, what their edits make of the state
+quenatix_add_test(plugin_tool_pages_tests
+  plugin/tool_pages_describe_test.cpp
+  plugin/tool_pages_state_test.cpp
+  LIBS quenatix_testhost)
 quenatix_add_test(plugin_opencl_tests
   plugin/render_test.cpp
   plugin/concurrent_start_test.cpp
+  OPENCL
+  LIBS quenatix_testhost)
+# the tool pages' tools rendered through the host
+quenatix_add_test(plugin_tool_pages_render_tests
+  plugin/tool_pages_render_test.cpp
   OPENCL
   LIBS quenatix_testhost)
 # the film-look tool set through the host; the before/after picture comes from the main job's code
@@ -58,7 +82,9 @@ target_include_directories(plugin_film_look_tests PRIVATE ${CMAKE_SOURCE_DIR}/ap
 # Host processes started together: the command-line renderer.
 add_dependencies(plugin_opencl_tests quenatix_main)
 target_compile_definitions(plugin_opencl_tests PRIVATE QUENATIX_MAIN="$<TARGET_FILE:quenatix_main>")
-foreach(target plugin_tests plugin_opencl_tests plugin_film_look_tests)
-  add_dependencies(${target} quenatix_bundle plugin_probe_bundle plugin_wide_bundle plugin_film_look_bundle)
+foreach(target plugin_tests plugin_opencl_tests plugin_film_look_tests plugin_tool_pages_tests
+    plugin_tool_pages_render_tests)
+  add_dependencies(${target} quenatix_bundle plugin_probe_bundle plugin_wide_bundle plugin_film_look_bundle
+    plugin_all_tools_bundle plugin_blur_expand_bundle plugin_tool_render_bundle)
   target_compile_definitions(${target} PRIVATE ${plugin_definitions})
 endforeach()

@@ -14,3 +14,28 @@ extern "C" __attribute__((visibility("default"))) int quenatix_probe_state(OfxIm
     *out = working ? interaction->get_working_state() : interaction->get_effective_state();
     return 0;
 }
+
+// Counts the film-gate cache resets of the bundle; the first call starts counting (the reset that
+// was installed still runs).
+#include <atomic>
+
+#include "processor/gate_cache_reset.h"
+
+namespace {
+std::atomic<int> gate_cache_resets{0};
+quenatix::processor::GateCacheReset chained_reset = nullptr;
+
+void counting_reset() {
+    ++gate_cache_resets;
+    if (chained_reset) chained_reset();
+}
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int quenatix_probe_gate_cache_resets() {
+    namespace processor = quenatix::processor;
+    if (processor::get_gate_cache_reset() != &counting_reset) {
+        chained_reset = processor::get_gate_cache_reset();
+        processor::set_gate_cache_reset(&counting_reset);
+    }
+    return gate_cache_resets.load();
+}

@@ -1,0 +1,17 @@
+// A test bundle with every bit of the tool-set flags word set, so that every tool page is declared.
+// The main flags word turns the halation, vignette and overscan switches on by default.
+#include "ofx/plugin.h"
+#include "ofx/tool_bits.h"
+#include "tools/tool_pages.h"
+
+namespace OFX::Plugin {
+
+void getPluginIDs(PluginFactoryArray& ids) {
+    namespace bits = quenatix::ofx::tool_bits;
+    quenatix::ofx::install_tool_pages();
+    ids.push_back(new quenatix::ofx::QuenatixTolvenmarkHalationOpenCL_x86_64::v7::Factory(
+        "com.quenatix.test.tolvenmark_all_tools", "Quenatix Tolvenmark All Tools", "Every tool page for tests",
+        static_cast<std::int32_t>(0xffffffffu), bits::halation | bits::vignette | bits::overscan));
+}
+
+} // namespace OFX::Plugin
