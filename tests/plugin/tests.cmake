@@ -65,6 +65,7 @@ quenatix_add_test(plugin_tool_pages_tests
   LIBS quenatix_testhost)
 quenatix_add_test(plugin_opencl_tests
   plugin/render_test.cpp
+  plugin/bright_pixels_test.cpp
   plugin/concurrent_start_test.cpp
   OPENCL
   LIBS quenatix_testhost)

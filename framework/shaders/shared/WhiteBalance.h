@@ -31,6 +31,10 @@ static inline float3 source_white_balance(float3 rgb, float temperature, float t
     float S = 0.0030f * X + 0.0136f * Y + 0.9834f * Z;
     float3 balance = w1 / (float3)(L, M, S);
 
+    // A finite value near the float limit would overflow in the matrices to inf - inf, a NaN that the
+    // clamp below turns black: such values are brought within range first (the result is clamped
+    // to [0, 1] anyway). NaN and the infinities stay as they are.
+    rgb = select(rgb, clamp(rgb, (float3)(-1e30f), (float3)(1e30f)), isfinite(rgb));
     float3 lms = mat3x3_mul_vec3(lin_2_lms_mat, rgb) * balance;
     return clamp(mat3x3_mul_vec3(lms_2_lin_mat, lms), 0.0f, 1.0f);
 }

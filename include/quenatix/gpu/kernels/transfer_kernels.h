@@ -23,10 +23,19 @@ static inline bool texture_download_texel(__read_only image2d_t source, Texel2d*
     return get_texel_boundary(*t);
 }
 
+// A finite value beyond the largest half float (65504) would become infinite in a half-float
+// texture, and later passes take an infinite pixel for a broken one: it is clamped to that largest
+// value instead. NaN and the infinities pass as they are.
+static inline float4 fit_half_range(float4 c) {
+    return select(c, clamp(c, (float4)(-65504.0f), (float4)(65504.0f)), isfinite(c));
+}
+
 __kernel void kernel_buffer_to_texture(__global const float* p_Input, __write_only image2d_t destination) {
     Texel2d t = make_texel2d(destination);
     if (!get_texel_boundary(t)) return;
-    write_image(destination, rgba_buffer_load(p_Input, rgba_buffer_index(t)), t.gid);
+    float4 c = rgba_buffer_load(p_Input, rgba_buffer_index(t));
+    if (get_image_channel_data_type(destination) == CLK_HALF_FLOAT) c = fit_half_range(c);
+    write_image(destination, c, t.gid);
 }
 
 __kernel void kernel_texture_to_buffer(__read_only image2d_t source, __global float* p_Output) {
