@@ -1,5 +1,6 @@
 #include "ofx/effect_context.h"
 
+#include "gpu/base/log.h"
 #include "ofx/interaction.h"
 #include "ofx/support/ofxs_log.h"
 
@@ -44,7 +45,15 @@ OFX::StrChoiceParamDescriptor* define_str_choice_param(OFX::ImageEffectDescripto
                                                        const std::string& label, const std::string& hint,
                                                        OFX::PageParamDescriptor* page,
                                                        OFX::GroupParamDescriptor* parent) {
-    auto* param = desc.defineStrChoiceParam(name);
+    OFX::StrChoiceParamDescriptor* param = nullptr;
+    try {
+        param = desc.defineStrChoiceParam(name);
+    } catch (const OFX::Exception::Suite& e) {
+        // Hosts before OFX 1.5 know no string choice parameters: the effect cannot be described there.
+        log_error(e.status() == kOfxStatErrUnsupported || e.status() == kOfxStatErrUnknown, "The host does not support string choice parameters (OFX 1.5), which \"%s\" needs: "
+                        "describing the effect failed with %s", name.c_str(), e.what());
+        throw;
+    }
     param->setAnimates(false);
     param->setEvaluateOnChange(true);
     set_labels(param, label);
@@ -99,6 +108,23 @@ OFX::IntParamDescriptor* define_int_param(OFX::ImageEffectDescriptor& desc, cons
     param->setEvaluateOnChange(evaluate_on_change);
     place(param, page, parent);
     return param;
+}
+
+void delete_all_keys(OFX::ValueParam* param, bool& logged) {
+    if (!param) return;
+    std::string answer;
+    try {
+        param->deleteAllKeys();
+        return;
+    } catch (const OFX::Exception::Suite& e) {
+        answer = e.what();
+    } catch (const OFX::Exception::HostInadequate& e) {
+        answer = std::string("no ") + e.what();
+    }
+    if (logged) return;
+    logged = true;
+    log_info("The host answered \"delete all keys\" of %s with %s: taken as no keys", param->getName().c_str(),
+             answer.c_str());
 }
 
 void reset_options_quietly(OFX::ChoiceParam* choice) {

@@ -68,6 +68,11 @@ OFX::IntParamDescriptor* define_int_param(OFX::ImageEffectDescriptor& desc, cons
                                           OFX::PageParamDescriptor* page, OFX::GroupParamDescriptor* parent,
                                           int default_value, int minimum, int maximum, bool evaluate_on_change);
 
+// Deletes every key of the parameter. A host without animation may answer with an error (or lack the
+// call): that is taken as "no keys". The first such answer for which `logged` is false is written
+// to the log, and `logged` is set.
+void delete_all_keys(OFX::ValueParam* param, bool& logged);
+
 // Empties a choice down to "Select..." (some hosts refuse to reset options: that is ignored).
 void reset_choice_param(OFX::ChoiceParam* choice, bool enabled);
 

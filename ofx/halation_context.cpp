@@ -58,8 +58,13 @@ void HalationContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnu
     page->setHint("Halation");
     page->setLabels("Halation", "Halation", "Processing Halation From Red Wave Components");
 
-    define_str_choice_param(desc, halation_params::profile_selector, "Profile", "Choose Halation Profile", page,
-                            nullptr);
+    // The entries and the default that a new instance sets, so that a host that builds its menu from
+    // the description, or checks the default against the entries, sees the same selector.
+    OFX::StrChoiceParamDescriptor* selector = define_str_choice_param(
+        desc, halation_params::profile_selector, "Profile", "Choose Halation Profile", page, nullptr);
+    const SelectorEntries selection = selector_entries("Halation::describe");
+    for (const SelectorEntries::Entry& entry : selection.entries) selector->appendOption(entry.id, entry.label);
+    selector->setDefault(selection.default_id);
 
     // In page order; defaults and ranges are the default record's.
     static const Slider sliders[] = {
@@ -118,37 +123,41 @@ void HalationContext::apply_preset(const states::Halation& preset, bool defaults
     set_value(edge_blending_, preset.smoothness.value, defaults_only);
 }
 
-void HalationContext::update_selectors() {
-    if (!selector_) return;
-    selector_->deleteAllKeys();
-    if (selector_->getNOptions() > 0) selector_->resetOptions();
-
+HalationContext::SelectorEntries HalationContext::selector_entries(const char* caller) {
     // Even without presets the selector offers "custom", so that the sliders stay usable.
-    selector_->appendOption(custom_id, custom_label);
-    std::string default_id = custom_id;
+    SelectorEntries result;
+    result.entries.push_back({custom_id, custom_label});
     Result<states::detail::HalationProfileList> list = (load_tool_profiles(), find_profile_repository());
     if (!list) {
-        OFX::Log::error(true, "Halation::update_selectors: No profile repo found: %s", list.error().message().c_str());
-    } else {
-        default_id = list->default_id;
-        int counter = 0;
-        bool default_found = false;
-        for (const auto& preset : list->profiles) {
-            if (preset.id.empty() || preset.name.empty()) continue;
-            selector_->appendOption(preset.id, preset.name);
-            if (counter == 0 && default_id.empty()) default_id = preset.id;
-            if (preset.id == default_id && !default_found) {
-                default_found = true;
-                selector_->setDefault(preset.id);
-                apply_preset(preset.profile, true);
-            }
-            ++counter;
-        }
-        // a default id naming no preset falls back to the sliders
-        if (!default_found) default_id = custom_id;
+        OFX::Log::error(true, "%s: No profile repo found: %s", caller, list.error().message().c_str());
+        return result;
     }
-    if (default_id == custom_id) selector_->setDefault(custom_id);
-    if (selector_->getValue().empty()) selector_->setValue(default_id);
+    std::string default_id = list->default_id;
+    bool first = true;
+    for (const auto& preset : list->profiles) {
+        if (preset.id.empty() || preset.name.empty()) continue;
+        result.entries.push_back({preset.id, preset.name});
+        if (first && default_id.empty()) default_id = preset.id;
+        first = false;
+        if (preset.id == default_id && !result.default_preset) {
+            result.default_id = preset.id;
+            result.default_preset = preset.profile;
+        }
+    }
+    // a default id naming no preset falls back to the sliders
+    return result;
+}
+
+void HalationContext::update_selectors() {
+    if (!selector_) return;
+    delete_all_keys(selector_, keys_answer_logged_);
+    if (selector_->getNOptions() > 0) selector_->resetOptions();
+
+    const SelectorEntries selection = selector_entries("Halation::update_selectors");
+    for (const SelectorEntries::Entry& entry : selection.entries) selector_->appendOption(entry.id, entry.label);
+    selector_->setDefault(selection.default_id);
+    if (selection.default_preset) apply_preset(*selection.default_preset, true);
+    if (selector_->getValue().empty()) selector_->setValue(selection.default_id);
 }
 
 void HalationContext::enable_custom_params() {
@@ -193,7 +202,7 @@ State HalationContext::changed_param(State state, const OFX::InstanceChangedArgs
             const std::string id = selector_->getValue();
             for (const auto& preset : list->profiles) {
                 if (preset.id != id) continue;
-                for (OFX::DoubleParam* param : preset_controlled_) param->deleteAllKeys();
+                for (OFX::DoubleParam* param : preset_controlled_) delete_all_keys(param, keys_answer_logged_);
                 apply_preset(preset.profile, false);
                 break;
             }

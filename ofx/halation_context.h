@@ -2,6 +2,7 @@
 // The halation tool page: a preset selector, nine sliders, a mask-view switch and an on/off switch.
 // With "custom" selected the sliders drive the halation record; with a preset selected the preset's
 // whole record is used and only "Amplify" stays live on top of it.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,19 @@ public:
     void update_selectors();
     void enable_custom_params();
 
+    // The selector's entries ("custom", then the presets of the preset file) and the entry a new
+    // instance starts on, with its preset when it is one. `caller` names the failure in the log.
+    struct SelectorEntries {
+        struct Entry {
+            std::string id;
+            std::string label;
+        };
+        std::vector<Entry> entries;
+        std::string default_id = custom_id;
+        std::optional<states::Halation> default_preset;
+    };
+    static SelectorEntries selector_entries(const char* caller);
+
 private:
     // Sets every fetched slider (or only its default) from a preset record.
     void apply_preset(const states::Halation& preset, bool defaults_only);
@@ -44,6 +58,7 @@ private:
     OFX::StrChoiceParam* selector_ = nullptr;
     std::vector<OFX::DoubleParam*> preset_controlled_;
     bool blue_compensation_hidden_;
+    bool keys_answer_logged_ = false;  // a failed "delete all keys" is logged once
 };
 
 } // namespace quenatix::ofx

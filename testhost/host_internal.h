@@ -186,6 +186,9 @@ struct HostImpl {
 
     Result<ClDevice*> opencl();
     void describe(PluginRecord& record);
+    // Whether every string choice of a described context defaults to one of its entries; a problem
+    // for each that does not.
+    bool choice_defaults_listed(const EffectObject& descriptor, const std::string& where);
     void unload_all();
 
     HostOptions options;

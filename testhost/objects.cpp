@@ -161,7 +161,8 @@ OfxStatus InstanceState::notify_param_changed(ParamObject& param, const std::str
 // ---- host -----------------------------------------------------------------------------------------
 
 HostImpl::HostImpl(HostOptions host_options) : options(std::move(host_options)), props("host descriptor") {
-    define_host_props(props, HostDescription{options.name, options.label, options.opencl, options.opencl});
+    define_host_props(props,
+                      HostDescription{options.name, options.label, options.opencl, options.opencl, options.string_choice});
     ofx_host.host = props.handle();
     ofx_host.fetchSuite = fetch_suite;
     std::lock_guard<std::mutex> lock(hosts_mutex());
@@ -251,6 +252,18 @@ std::vector<std::string> mandated_clips(const std::string& context) {
 
 } // namespace
 
+bool HostImpl::choice_defaults_listed(const EffectObject& descriptor, const std::string& where) {
+    bool listed = true;
+    for (const auto& param : descriptor.params.params) {
+        if (param->type != kOfxParamTypeStrChoice) continue;
+        const std::string value = param->props.get_string(kOfxParamPropDefault);
+        if (contains(param->props.get_strings(kOfxParamPropChoiceEnum), value)) continue;
+        problem(where + ": the default \"" + value + "\" of " + param->name + " is none of its entries");
+        listed = false;
+    }
+    return listed;
+}
+
 void HostImpl::describe(PluginRecord& record) {
     record.load_status = call(record, kOfxActionLoad, nullptr, nullptr, nullptr);
     if (record.load_status != kOfxStatOK && record.load_status != kOfxStatReplyDefault) return;
@@ -276,6 +289,8 @@ void HostImpl::describe(PluginRecord& record) {
                     status = kOfxStatErrValue;
                 }
             }
+            if (options.check_choice_defaults && !choice_defaults_listed(*descriptor, record.identifier + " in " + context))
+                status = kOfxStatErrValue;
         }
         record.context_status[context] = status;
         if (status == kOfxStatOK) record.contexts.push_back(context);

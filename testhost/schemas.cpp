@@ -32,7 +32,7 @@ void define_host_props(PropertySet& props, const HostDescription& d) {
     props.define_string(kOfxPropLabel, {d.label}, 1, kHostOnly);
     props.define_int(kOfxPropVersion, {1, 0, 0}, kVariable, kHostOnly);
     props.define_string(kOfxPropVersionLabel, {"1.0"}, 1, kHostOnly);
-    props.define_int(kOfxPropAPIVersion, {1, 5}, kVariable, kHostOnly);
+    props.define_int(kOfxPropAPIVersion, {1, d.string_choice ? 5 : 4}, kVariable, kHostOnly);
     props.define_pointer(kOfxPropHostOSHandle, 1, kHostOnly);
     props.define_int(kOfxImageEffectHostPropIsBackground, {1}, 1, kHostOnly);
     props.define_int(kOfxImageEffectPropSupportsOverlays, {0}, 1, kHostOnly);
@@ -53,8 +53,10 @@ void define_host_props(PropertySet& props, const HostDescription& d) {
     props.define_int(kOfxParamHostPropSupportsChoiceAnimation, {1}, 1, kHostOnly);
     props.define_int(kOfxParamHostPropSupportsBooleanAnimation, {1}, 1, kHostOnly);
     props.define_int(kOfxParamHostPropSupportsCustomAnimation, {0}, 1, kHostOnly);
-    props.define_int(kOfxParamHostPropSupportsStrChoice, {1}, 1, kHostOnly);
-    props.define_int(kOfxParamHostPropSupportsStrChoiceAnimation, {0}, 1, kHostOnly);
+    if (d.string_choice) {  // a host before OFX 1.5 does not know these
+        props.define_int(kOfxParamHostPropSupportsStrChoice, {1}, 1, kHostOnly);
+        props.define_int(kOfxParamHostPropSupportsStrChoiceAnimation, {0}, 1, kHostOnly);
+    }
     props.define_int(kOfxParamHostPropSupportsParametricAnimation, {0}, 1, kHostOnly);
     props.define_int(kOfxParamHostPropMaxParameters, {-1}, 1, kHostOnly);
     props.define_int(kOfxParamHostPropMaxPages, {0}, 1, kHostOnly);

@@ -13,6 +13,7 @@ struct HostDescription {
     std::string label;
     bool opencl_buffers = true;
     bool opencl_images = true;
+    bool string_choice = true;  // OFX 1.5 string choice parameters
 };
 
 void define_host_props(PropertySet& props, const HostDescription& description);

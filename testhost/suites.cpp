@@ -334,6 +334,8 @@ OfxStatus paramDefine(OfxParamSetHandle h, const char* type, const char* name, O
     if (!type || !name || !*name) return kOfxStatErrValue;
     if (!param_type_known(type)) return kOfxStatErrUnknown;
     if (!param_type_supported(type)) return kOfxStatErrUnsupported;
+    if (!set->effect->host->options.string_choice && std::string(type) == kOfxParamTypeStrChoice)
+        return kOfxStatErrUnsupported;
     if (set->find(name)) return kOfxStatErrExists;
     auto param = std::make_unique<ParamObject>(set, name, type);
     define_param_props(param->props, type, name);
@@ -537,6 +539,7 @@ OfxStatus paramDeleteAllKeys(OfxParamHandle h) {
     OfxStatus status;
     ParamObject* param = value_param(h, status);
     if (!param) return status;
+    if (!param->owner->effect->host->options.delete_keys) return kOfxStatErrUnsupported;
     if (!param->keys.empty()) {
         param->value = param->value_at(param->owner->effect->instance->time);
         param->keys.clear();

@@ -138,6 +138,14 @@ struct HostOptions {
     bool opencl = true;  // offer OpenCL buffers and images
     bool overlay_handles = false;  // draw handles of its own for two-dimensional doubles
     OfxStatus question_reply = kOfxStatReplyYes;
+    // false: like a host before OFX 1.5, it announces no string choice parameters and refuses to
+    // define one (kOfxStatErrUnsupported).
+    bool string_choice = true;
+    // false: like a host without animation, it answers "delete all keys" with kOfxStatErrUnsupported.
+    bool delete_keys = true;
+    // true: like a host that builds its menus from the description, it refuses a context in which a
+    // string choice's default is none of its entries.
+    bool check_choice_defaults = false;
 };
 
 class Host;

@@ -22,9 +22,10 @@ inline const char* const kBrokenPlugin = "org.quenatix.test.broken";
 // The support library's log of every bundle loaded by this process: one file, fixed before the first
 // load, removed at exit.
 inline const std::string& plugin_log_path() {
-    static const std::string path = [] {
-        const std::string file = get_temp_folder() + "/quenatix-ofx-test-" + std::to_string(getpid()) + ".log";
-        setenv("OFX_PLUGIN_LOGFILE", file.c_str(), 1);
+    // never destroyed: the handler at exit still reads it
+    static const std::string& path = *[] {
+        auto* file = new std::string(get_temp_folder() + "/quenatix-ofx-test-" + std::to_string(getpid()) + ".log");
+        setenv("OFX_PLUGIN_LOGFILE", file->c_str(), 1);
         std::atexit([] { std::remove(plugin_log_path().c_str()); });
         return file;
     }();

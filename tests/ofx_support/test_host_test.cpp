@@ -44,6 +44,28 @@ TEST(TestHostLoading, RefusesPathsThatAreNotBundles) {
 
 class TestHostTest : public BundleTest {};
 
+TEST(TestHostChoices, StrictMenusRefuseAStringChoiceDefaultThatIsNoEntry) {
+    struct Case {
+        const char* default_value;  // null: the plug-in's own, an entry
+        OfxStatus status;
+    };
+    for (const Case& c : {Case{nullptr, kOfxStatOK}, Case{"medium", kOfxStatErrValue}, Case{"", kOfxStatErrValue}}) {
+        SCOPED_TRACE(c.default_value ? c.default_value : "(own)");
+        std::unique_ptr<ScopedEnv> preset_default;
+        if (c.default_value) preset_default = std::make_unique<ScopedEnv>("QUENATIX_TEST_PRESET_DEFAULT", c.default_value);
+        for (bool strict : {false, true}) {
+            testhost::HostOptions options;
+            options.check_choice_defaults = strict;
+            testhost::Host host(options);
+            ASSERT_FALSE(host.load_bundle(QUENATIX_TEST_BUNDLE));
+            testhost::Plugin* gain = host.find_plugin(kGainPlugin);
+            ASSERT_NE(gain, nullptr);
+            EXPECT_EQ(gain->describe_in_context_status(kOfxImageEffectContextFilter), strict ? c.status : kOfxStatOK);
+            EXPECT_EQ(has_entry(host.problems(), "is none of its entries"), strict && c.status != kOfxStatOK);
+        }
+    }
+}
+
 TEST_F(TestHostTest, ListsAndDescribesEveryPluginOfTheBundle) {
     ASSERT_EQ(host->plugins().size(), 2u);
     testhost::Plugin* gain = host->find_plugin(kGainPlugin);

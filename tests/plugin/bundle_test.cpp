@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdlib>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ofx/tool_presets.h"
 #include "plugin_fixture.h"
 
 namespace quenatix::test {
@@ -143,7 +145,9 @@ const std::vector<Expected>& expected_params() {
         {"inputModelId", kOfxParamTypeString, "inputModelId", "", {}, 0, 0, true, ""},
         {"inputFormatId", kOfxParamTypeString, "inputFormatId", "", {}, 0, 0, true, ""},
         {"halationGroup", kOfxParamTypePage, "Halation", "Halation", {}, 0, 0, false, ""},
-        {"halationProfileSelector", kOfxParamTypeStrChoice, "Profile", "Choose Halation Profile", {}, 0, 0, false, ""},
+        // its entries and default come from the shipped presets (checked below)
+        {"halationProfileSelector", kOfxParamTypeStrChoice, "Profile", "Choose Halation Profile", {}, 0, 0, false,
+         nullptr},
         {"halationExposureThresholdLow", kOfxParamTypeDouble, "Source Limiter", "Set Source Brightness Limiter", {0}, 0,
          100, false, ""},
         {"halationExposureThresholdHigh", kOfxParamTypeDouble, "Background Gain", "Set Background Gain Level", {80}, 0,
@@ -203,7 +207,7 @@ TEST_F(DescribeTest, ParametersMatchThePageTables) {
             }
             if (p.type == kOfxParamTypeStrChoice) {
                 EXPECT_EQ(p.script_name, e.name);
-                EXPECT_EQ(p.default_text, e.default_text);
+                if (e.default_text) EXPECT_EQ(p.default_text, e.default_text);
             }
             if (p.type == kOfxParamTypeString) EXPECT_FALSE(p.animates);
         }
@@ -215,8 +219,17 @@ TEST_F(DescribeTest, ParametersMatchThePageTables) {
         EXPECT_EQ(find("inputGroup").long_label, "Processing Input Timeline");
         EXPECT_EQ(find("halationGroup").long_label, "Processing Halation From Red Wave Components");
         EXPECT_EQ(find("propertiesGroup").long_label, "Quenatix Common Options");
-        // the selector gets its entries per instance
-        EXPECT_TRUE(find("halationProfileSelector").options.empty());
+        // the selector is described with the entries and the default that a new instance sets
+        const testhost::ParamInfo selector = find("halationProfileSelector");
+        std::ifstream file(std::string(QUENATIX_BUNDLE) + "/Contents/Resources/profiles/halation/index_film.json",
+                           std::ios::binary);
+        states::detail::HalationProfileList shipped;
+        ASSERT_FALSE(ofx::load_profile_list(shipped, file));
+        std::vector<std::string> ids{"custom"};
+        for (const auto& preset : shipped.profiles) ids.push_back(preset.id);
+        EXPECT_EQ(selector.option_enums, ids);
+        EXPECT_EQ(selector.options.front(), "Custom");
+        EXPECT_EQ(selector.default_text, shipped.default_id);
         EXPECT_EQ(find("precisionComputation").options, (std::vector<std::string>{"Normal - fast", "High - slow"}));
         EXPECT_EQ(find("precisionComputation").option_enums, (std::vector<std::string>{"half", "normal"}));
     }

@@ -63,6 +63,8 @@ quenatix_add_test(plugin_tool_pages_tests
   plugin/tool_pages_describe_test.cpp
   plugin/tool_pages_state_test.cpp
   LIBS quenatix_testhost)
+# hosts that follow the standard to the letter, played by the test host
+quenatix_add_test(plugin_host_tests plugin/standard_hosts_test.cpp LIBS quenatix_testhost)
 quenatix_add_test(plugin_opencl_tests
   plugin/render_test.cpp
   plugin/bright_pixels_test.cpp
@@ -83,7 +85,7 @@ target_include_directories(plugin_film_look_tests PRIVATE ${CMAKE_SOURCE_DIR}/ap
 # Host processes started together: the command-line renderer.
 add_dependencies(plugin_opencl_tests quenatix_main)
 target_compile_definitions(plugin_opencl_tests PRIVATE QUENATIX_MAIN="$<TARGET_FILE:quenatix_main>")
-foreach(target plugin_tests plugin_opencl_tests plugin_film_look_tests plugin_tool_pages_tests
+foreach(target plugin_tests plugin_host_tests plugin_opencl_tests plugin_film_look_tests plugin_tool_pages_tests
     plugin_tool_pages_render_tests)
   add_dependencies(${target} quenatix_bundle plugin_probe_bundle plugin_wide_bundle plugin_film_look_bundle
     plugin_all_tools_bundle plugin_blur_expand_bundle plugin_tool_render_bundle)

@@ -4,6 +4,7 @@
 #include <CL/cl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -288,7 +289,9 @@ public:
         preset->setLabel("Preset");
         preset->appendOption("soft", "Soft");
         preset->appendOption("hard", "Hard");
-        preset->setDefault("hard");
+        // a default that is none of the entries, for the host's check of choice defaults
+        const char* preset_default = std::getenv("QUENATIX_TEST_PRESET_DEFAULT");
+        preset->setDefault(preset_default ? preset_default : "hard");
         main->addChild(*preset);
 
         OFX::BooleanParamDescriptor* bypass = desc.defineBooleanParam("bypass");
