@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -185,7 +186,18 @@ int run(const Options& options) {
     request.output = output.view();
     request.mode = options.buffers ? testhost::ImageMode::opencl_buffer : testhost::ImageMode::host_memory;
     const auto start = std::chrono::steady_clock::now();
-    const auto result = instance.render(request);
+    // The first render on a machine compiles the OpenCL kernels (PoCL compiles each at its first use),
+    // which takes a while and says nothing: show that the job is alive meanwhile.
+    auto rendering = std::async(std::launch::async, [&] { return instance.render(request); });
+    for (int seconds = 0; rendering.wait_for(std::chrono::seconds(5)) != std::future_status::ready;) {
+        seconds += 5;
+        if (seconds == 5)
+            std::printf("Rendering... the first render on a machine compiles the OpenCL kernels once "
+                        "(up to a minute); later renders reuse them\n");
+        std::printf("  still rendering, %d s\n", seconds);
+        std::fflush(stdout);
+    }
+    const auto result = rendering.get();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (const testhost::Message& message : host.messages())
         std::printf("Host message [%s]: %s\n", message.type.c_str(), message.text.c_str());
