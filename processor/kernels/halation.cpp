@@ -11,6 +11,10 @@
 namespace quenatix {
 
 namespace {
+bool same_size(const TextureHolder& a, const TextureHolder& b) {
+    return a.get_width() == b.get_width() && a.get_height() == b.get_height();
+}
+
 constexpr int kNormalBlending = 0;  // BlendKernel's Normal mode
 // Texels per work item of the layer pass when the work textures are smaller than the frame.
 constexpr std::uint64_t layer_run_length = 8;
@@ -134,7 +138,7 @@ CommandEncoder::Size HalationKernel::bind_layer(CommandEncoder& encoder) {
     const states::Halation& o = options_.halation_options;
     const float p = states::map_ranged_value(o.power);
     KernelArguments(encoder, first_setup_argument)
-        .add(resampled_, halation_, halation_mask_, o.mask_view.mode, states::map_ranged_value(o.opacity),
+        .add(layer_resampled_, halation_, halation_mask_, o.mask_view.mode, states::map_ranged_value(o.opacity),
              states::map_ranged_value(o.exposure.threshold), states::map_ranged_value(o.exposure.low),
              states::map_ranged_value(o.exposure.high), states::map_ranged_value(o.global_diffusion),
              halation::scattering_amp(o), states::map_ranged_value(o.blue_compensation), p, overscan_mask_);
@@ -195,7 +199,10 @@ void HalationKernel::release_textures() {
 }
 
 void HalationKernel::notify(Stage stage) {
-    if (observer_) observer_(stage, WorkTextures{resampled_, halation_mask_, halation_});
+    if (!observer_) return;
+    // From the re-smoothing on, `resampled` is what the layer pass reads as such.
+    const bool layer_input = stage == Stage::re_smoothed && layer_resampled_;
+    observer_(stage, WorkTextures{layer_input ? layer_resampled_ : resampled_, halation_mask_, halation_});
 }
 
 void HalationKernel::process() {
@@ -210,15 +217,21 @@ void HalationKernel::process() {
     ResampleKernel::process();
     notify(Stage::resampled);
 
-    ErodeKernel(queue, resampled_, halation_, 1, 1, wait, library).process();
-    notify(Stage::eroded);
-
+    // At smoothness 0 the blends lay their eroded copies at opacity 0, which leaves the colours of
+    // `resampled` as they are (alpha, which the layer pass never reads, would be clamped): the
+    // erosions and the first blend are skipped.
     const float smoothness = states::map_ranged_value(o.smoothness);
-    // In place: every work item reads only its own texel of `resampled`.
-    blend_kernel_->set_opacity(smoothness);
-    blend_kernel_->set_overlay(halation_);
-    blend_kernel_->process_textures(resampled_, resampled_);
-    notify(Stage::smoothed);
+    const bool smoothing = smoothness != 0.0f;
+    if (smoothing) {
+        ErodeKernel(queue, resampled_, halation_, 1, 1, wait, library).process();
+        notify(Stage::eroded);
+
+        // In place: every work item reads only its own texel of `resampled`.
+        blend_kernel_->set_opacity(smoothness);
+        blend_kernel_->set_overlay(halation_);
+        blend_kernel_->process_textures(resampled_, resampled_);
+        notify(Stage::smoothed);
+    }
 
     mask_kernel_->process_textures(source, halation_mask_);
     notify(Stage::mask);
@@ -252,17 +265,26 @@ void HalationKernel::process() {
     blur.process_textures(halation_, halation_);
     notify(Stage::second_blur);
 
-    ErodeKernel(queue, resampled_, resampled_, 1, 1, wait, library).process();
-    notify(Stage::re_eroded);
-
-    blend_kernel_->set_opacity(smoothness);
-    blend_kernel_->set_overlay(resampled_);
-    blend_kernel_->process_textures(source, resampled_);
+    layer_resampled_ = resampled_;
+    if (smoothing) {
+        ErodeKernel(queue, resampled_, resampled_, 1, 1, wait, library).process();
+        notify(Stage::re_eroded);
+    }
+    if (smoothing || !same_size(*source, *resampled_)) {
+        blend_kernel_->set_opacity(smoothness);
+        blend_kernel_->set_overlay(resampled_);
+        blend_kernel_->process_textures(source, resampled_);
+    } else {
+        // The blend at opacity 0 would copy the source texel by texel: the layer pass reads the
+        // source itself.
+        layer_resampled_ = source;
+    }
     notify(Stage::re_smoothed);
 
     make_overscan_stand_in(overscan_mask_, queue, *source);
     layer_kernel_->process_textures(source, destination_);
 
+    layer_resampled_.reset();
     release_textures();
 }
 

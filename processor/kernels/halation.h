@@ -60,7 +60,7 @@ public:
     // Moments between the passes of process(), handed to the stage observer.
     enum class Stage {
         resampled,     // source scaled into `resampled`
-        eroded,        // `halation` = eroded `resampled`
+        eroded,        // `halation` = eroded `resampled` (skipped, as the next, at smoothness 0)
         smoothed,      // eroded copy blended over `resampled`
         mask,          // highlight mask written
         widened,       // mask dilated
@@ -68,8 +68,9 @@ public:
         contrast,      // contrast copy written into `halation`
         blurred,       // `halation` blurred
         second_blur,   // `halation` blurred again with the wider radii
-        re_eroded,     // `resampled` eroded
-        re_smoothed,   // eroded `resampled` blended over the source
+        re_eroded,     // `resampled` eroded (skipped at smoothness 0)
+        re_smoothed,   // eroded `resampled` blended over the source; `resampled` is then what the
+                       // layer pass reads (the source itself where the blend would copy it)
     };
     struct WorkTextures {
         std::shared_ptr<TextureHolder> resampled;
@@ -114,6 +115,9 @@ private:
     std::shared_ptr<TextureHolder> halation_mask_;
     std::shared_ptr<TextureHolder> halation_;
     std::shared_ptr<TextureHolder> overscan_mask_;
+    // What the layer pass reads as `resampled`: the work texture, or the source where that would be a
+    // copy of it. Set only while process() runs.
+    std::shared_ptr<TextureHolder> layer_resampled_;
     std::shared_ptr<Kernel> layer_kernel_;
     std::shared_ptr<Kernel> mask_kernel_;
     std::shared_ptr<Kernel> contrast_kernel_;

@@ -333,6 +333,31 @@ TEST(HalationKernel, FullSizeFramesBelowBasicSizeSkipTheReduction) {
     expect_pictures_close(r.output, layer_reference(source, r.stages.at(Stage::re_smoothed), state), 2e-5f, "layer");
 }
 
+TEST(HalationKernel, SmoothnessZeroSkipsTheErosionsWithTheSameLook) {
+    // At smoothness 0 the erosions and blends are skipped (and at equal sizes the layer pass reads
+    // the source as `resampled`); a smoothness too small to change a half-float texel runs them all.
+    // Alpha below 1 and colours below black keep the blends' clamps in play.
+    Picture source = disc_on_grey(0.3f, 9, 0.05f, 0.7f);
+    for (int y = 0; y < 8; ++y) source.set(5, y, Rgba{-0.2f, 0.4f, 1.3f, 0.5f});
+    struct Case {
+        const char* what;
+        float basic_size;
+    };
+    for (const Case& c : {Case{"reduced", 40.0f}, Case{"equal size", 1080.0f}}) {
+        State state = small_state();
+        state.halation_options.basic_size = c.basic_size;
+        state.halation_options.smoothness.value = 0.0f;
+        const Outcome skipped = run(state, source);
+        EXPECT_EQ(skipped.stages.count(Stage::eroded) + skipped.stages.count(Stage::re_eroded), 0u) << c.what;
+        state.halation_options.smoothness.value = 1e-4f;
+        const Outcome full = run(state, source);
+        ASSERT_EQ(full.stages.size(), 11u) << c.what;
+        expect_pictures_close(skipped.output, full.output, 2e-5f, c.what);
+        expect_pictures_close(skipped.output, layer_reference(source, skipped.stages.at(Stage::re_smoothed), state),
+                              2e-5f, c.what);
+    }
+}
+
 // --- the look -----------------------------------------------------------------------------------
 
 TEST(HalationKernel, GlowsOutsideTheHighlightRedFurthestBlueUntouched) {
