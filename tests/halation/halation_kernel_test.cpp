@@ -358,6 +358,47 @@ TEST(HalationKernel, SmoothnessZeroSkipsTheErosionsWithTheSameLook) {
     }
 }
 
+// The whole kernel from the source alone: every step's CPU reference in turn, each work texture
+// rounded to half float as the kernel stores it.
+Picture chain_reference(const Picture& source, const State& state, int ww, int wh) {
+    const states::Halation& o = state.halation_options;
+    const float low = mapped(o.exposure.low), high = mapped(o.exposure.high), S = mapped(o.smoothness);
+    const float p = mapped(o.power);
+    const float f = static_cast<float>(wh) / o.basic_size;
+    const float red = mapped(o.local_diffusion) * (1.0f + S / 3.0f) * f + mapped(o.global_diffusion) * 0.7734f;
+    const float green = red * mapped(o.hue);
+    const float slope_r = 6.35f * (p + 1.0f), slope_g = 4.35f * (p + 1.0f);
+    using test::round_to_half;
+
+    Picture resampled = resample_reference(source, ww, wh);
+    if (S != 0.0f)
+        resampled = round_to_half(blend_reference(resampled, morph_reference(resampled, 1, false), ww, wh, S));
+    const Picture mask = round_to_half(mask_reference(source, ww, wh, low, high));
+    const Picture widened = morph_reference(mask, halation::dilation_size(high), true);
+    Dump last;
+    last.mask = round_to_half(blur_reference(widened, red, green, slope_r, slope_g));
+    const Picture contrast = round_to_half(contrast_reference(resampled, low));
+    const Picture blurred = round_to_half(blur_reference(contrast, red, green, slope_r, slope_g));
+    last.halation = round_to_half(blur_reference(blurred, red * (p + 1.0f), green * (p + 1.0f), 3.35f, 2.35f));
+    last.resampled = round_to_half(blend_reference(source, morph_reference(resampled, 1, false), ww, wh, S));
+    return layer_reference(source, last, state);
+}
+
+TEST(HalationKernel, WholeKernelMatchesItsCpuChainAtEveryAmplify) {
+    // A hard-edged bright bar beside the disc: the glow next to bright edges is where the steps'
+    // small differences would add up.
+    Picture source = disc_on_grey(0.2f, 4, 0.02f);
+    for (int y = 10; y < 50; ++y)
+        for (int x = 70; x < 76; ++x) source.set(x, y, Rgba{1.0f, 0.95f, 0.9f, 1.0f});
+    for (const float amplify : {0.0f, 50.0f, 100.0f}) {
+        State state = small_state();
+        state.halation_options.power.value = amplify;
+        const Picture out = run(state, source, nullptr, false).output;
+        expect_pictures_close(out, chain_reference(source, state, 63, 40), 1e-3f,
+                              "amplify " + std::to_string(static_cast<int>(amplify)));
+    }
+}
+
 // --- the look -----------------------------------------------------------------------------------
 
 TEST(HalationKernel, GlowsOutsideTheHighlightRedFurthestBlueUntouched) {

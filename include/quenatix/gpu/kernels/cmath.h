@@ -116,12 +116,19 @@ static inline float taylor_inv_sqrt(float r) { return 1.79284291400159f - 0.8537
 QNTX_FOR_FLOATN(QNTX_DEFINE_CURVES)
 #undef QNTX_DEFINE_CURVES
 
-// The opacity forms fade from the input to the curve with a smoothstep of the opacity.
+// The opacity forms fade from the input to the curve with a smoothstep of the opacity. At full
+// opacity the curve is returned as it is: mix(in, curve, 1) = in + (curve - in) keeps only the
+// precision of the larger of the two, and an inverse log curve of a large value (a blurred 2^18)
+// would come back up to 2^-7 off.
+static inline float curve_fade(float in, float curve, float opacity) {
+    float t = smoothstep(0.0f, 1.0f, opacity);
+    return t >= 1.0f ? curve : mix(in, curve, t);
+}
 static inline float QNTX_OVERLOAD linear_log(float in, float slope, float offset,
                                              QNTX_TransformDirection direction, float opacity) {
-    return mix(in, linear_log(in, slope, offset, direction), smoothstep(0.0f, 1.0f, opacity));
+    return curve_fade(in, linear_log(in, slope, offset, direction), opacity);
 }
 static inline float QNTX_OVERLOAD linear_pow(float in, float slope, float offset,
                                              QNTX_TransformDirection direction, float opacity) {
-    return mix(in, linear_pow(in, slope, offset, direction), smoothstep(0.0f, 1.0f, opacity));
+    return curve_fade(in, linear_pow(in, slope, offset, direction), opacity);
 }
