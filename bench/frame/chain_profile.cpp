@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -12,6 +13,12 @@
 #include "gpu/transfer.h"
 
 namespace quenatix::bench {
+
+const int frames = [] {
+    const char* set = std::getenv("QUENATIX_BENCH_FRAMES");
+    const int n = set ? std::atoi(set) : 0;
+    return n > 0 ? n : 21;
+}();
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

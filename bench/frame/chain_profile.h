@@ -17,8 +17,9 @@ namespace quenatix::bench {
 
 using Clock = std::chrono::steady_clock;
 
-// Frames timed per figure (medians), after a warm-up.
-constexpr int frames = 21;
+// Frames timed per figure (medians), after a warm-up: 21, or QUENATIX_BENCH_FRAMES when set (a
+// quick look while trying a change).
+extern const int frames;
 
 double median(std::vector<double> v);
 double ms_since(Clock::time_point start);
