@@ -1,5 +1,7 @@
 #include "gpu/filter.h"
 
+#include "gpu/work_texture_pool.h"
+
 #include <stdexcept>
 #include <typeinfo>
 
@@ -30,7 +32,7 @@ Filter& Filter::process_textures(const std::shared_ptr<TextureHolder>& source,
 std::shared_ptr<TextureHolder> Filter::make_work_texture(TextureDesc& desc, const char* which) const {
     desc.label = "Filter[" + get_name() + "] " + which + " texture";
     desc.mem_flags = MemFlags::host_no_access;
-    return TextureHolder::Make(impl_->command_queue, desc);
+    return take_work_texture(impl_->command_queue, desc);
 }
 
 Filter& Filter::process(bool emplace) {

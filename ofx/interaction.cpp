@@ -1,5 +1,6 @@
 #include "ofx/interaction.h"
 
+#include "gpu/work_texture_pool.h"
 #include "ofx/helper_apps.h"
 #include "ofx/library_path.h"
 #include "ofx/params/input_params.h"
@@ -48,10 +49,14 @@ Interaction::Interaction(OfxImageEffectHandle handle, std::shared_ptr<platform::
 }
 
 Interaction::~Interaction() {
+    // The frames' work textures go with the instance (another instance makes its own again).
+    purge_work_textures();
     user_.reset();
     for (auto& context : context_list_) context.reset();
     for (auto& context : contexts_) context.reset();
 }
+
+void Interaction::purgeCaches() { purge_work_textures(); }
 
 void Interaction::write_present_flags() { apply_present_flags(effective_state_, flags_); }
 

@@ -29,6 +29,8 @@ public:
 
     void render(const OFX::RenderArguments& args) override = 0;
     void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override;
+    // Releases the work textures kept across frames.
+    void purgeCaches() override;
 
     // Runs every context's update at the render's time; returns the new effective state, copied under
     // the lock so that a parameter change on another thread cannot tear it.

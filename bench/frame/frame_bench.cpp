@@ -117,6 +117,24 @@ double full_frame_equivalents(double full, double work, double t) {
     return bytes / (full * 32);
 }
 
+// The frame's work outside the kernels: the transfers (upload and readback), building the chain, and
+// what the whole frame takes beyond the sum of its profiled spans (making textures and enqueueing
+// where the device waits for the host). The spans come from the profiled frames, the frame time from
+// the unprofiled ones.
+void print_outside_kernels(const std::vector<std::pair<std::string, double>>& passes, double chain_ms) {
+    double sum = 0, transfers = 0, set_up = 0;
+    for (const auto& [name, ms] : passes) {
+        sum += ms;
+        if (name == "upload" || name == "readback") transfers += ms;
+        if (name == "chain set-up") set_up += ms;
+    }
+    const double gaps = std::max(chain_ms - sum, 0.0);
+    const double outside = transfers + set_up + gaps;
+    std::printf("   outside the kernels: transfers %.2f + set-up %.2f + host gaps %.2f = %.2f ms, %.1f%% of the frame\n",
+                transfers, set_up, gaps, outside, 100.0 * outside / chain_ms);
+    std::fflush(stdout);
+}
+
 void BM_FilmChain(benchmark::State& bs) {
     const int width = static_cast<int>(bs.range(0)), height = static_cast<int>(bs.range(1));
     const bool half = bs.range(2) != 0;
@@ -178,6 +196,7 @@ void BM_FilmChain(benchmark::State& bs) {
                 width, height, half ? "half" : "float", chain_ms, frames, cpu_ms, chain_ms / cpu_ms, floor_one,
                 equivalents, floor_ms, chain_ms / floor_ms, max_error, quality);
     print_passes(passes);
+    print_outside_kernels(passes, chain_ms);
 }
 
 BENCHMARK(BM_FilmChain)

@@ -7,6 +7,7 @@
 #include "gpu/kernel_arguments.h"
 #include "gpu/morphology.h"
 #include "gpu/unary_kernel.h"
+#include "gpu/work_texture_pool.h"
 
 namespace quenatix {
 
@@ -184,7 +185,7 @@ void HalationKernel::prepare_textures() {
         for (std::shared_ptr<TextureHolder>* texture : {&halation_, &resampled_, &halation_mask_}) {
             if (*texture && (*texture)->get_width() == desc.width && (*texture)->get_height() == desc.height)
                 continue;
-            *texture = TextureHolder::Make(get_command_queue(), desc);
+            *texture = take_work_texture(get_command_queue(), desc);
         }
     } else {
         release_textures();
