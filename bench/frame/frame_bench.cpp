@@ -14,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <CL/cl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -117,6 +118,13 @@ double full_frame_equivalents(double full, double work, double t) {
     return bytes / (full * 32);
 }
 
+double process_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec * 1e-3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // The frame's work outside the kernels: the transfers (upload and readback), building the chain, and
 // what the whole frame takes beyond the sum of its profiled spans (making textures and enqueueing
 // where the device waits for the host). The spans come from the profiled frames, the frame time from
@@ -143,7 +151,9 @@ void BM_FilmChain(benchmark::State& bs) {
     cv::Mat gpu_out(frame.size(), CV_32FC4), cpu_out;
 
     // Whole frames on the plug-in's queue: upload, chain, readback.
+    const double chain_cpu_start = process_cpu_ms();
     const double chain_ms = median_chain_ms(state, frame, gpu_out, half);
+    const double chain_cpu = (process_cpu_ms() - chain_cpu_start) / (frames + 1);
 
     // Per pass, on the profiling queue, the halation kernel's own passes marked too.
     const auto passes = median_passes(state, frame, half, [](processor::Film& film, Timeline& timeline) {
@@ -160,6 +170,7 @@ void BM_FilmChain(benchmark::State& bs) {
         frame.convertTo(halves, CV_16F);
         halves.convertTo(seen, CV_32F);
     }
+    const double opencv_cpu_start = process_cpu_ms();
     cpu_chain(state, seen, cpu_out);
     std::vector<double> cpu;
     for (int i = 0; i < frames; ++i) {
@@ -167,6 +178,7 @@ void BM_FilmChain(benchmark::State& bs) {
         cpu_chain(state, seen, cpu_out);
         cpu.push_back(ms_since(start));
     }
+    const double opencv_cpu = (process_cpu_ms() - opencv_cpu_start) / (frames + 1);
     double max_error = 0;
     cv::Mat difference;
     cv::absdiff(gpu_out, cpu_out, difference);
@@ -195,6 +207,10 @@ void BM_FilmChain(benchmark::State& bs) {
                 "%.1f dB\n",
                 width, height, half ? "half" : "float", chain_ms, frames, cpu_ms, chain_ms / cpu_ms, floor_one,
                 equivalents, floor_ms, chain_ms / floor_ms, max_error, quality);
+    // Processor time of all threads: what a frame costs in work, which a busy machine distorts less
+    // than wall time.
+    std::printf("   processor time a frame: chain %.1f ms, OpenCV reference %.1f ms -> ratio %.2f\n", chain_cpu,
+                opencv_cpu, chain_cpu / opencv_cpu);
     print_passes(passes);
     print_outside_kernels(passes, chain_ms);
 }
