@@ -1,5 +1,6 @@
 #include "processor/base_stage.h"
 
+#include "processor/gate_kernels.h"
 #include "processor/unavailable_tools.h"
 #include "processor/video/stream_input.h"
 
@@ -44,6 +45,7 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
         film_compression_ = std::make_shared<FilmCompression>(queue, state, nullptr, nullptr, wait, library);
         add(film_compression_, true, true);
     }
+    if (state.overscan.present) overscan_ = make_gate_kernel(GateKernel::overscan, queue, state, wait, library);
     // With both glows present the mixer renders them side by side in their place.
     if (state.halation_options.present && state.bloom_options.present) {
         mixer_ = std::make_shared<HalationBloomMixer>(queue, state, nullptr, nullptr, wait, library);
@@ -59,6 +61,7 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
         vignette_ = std::make_shared<VignetteKernel>(queue, state, nullptr, nullptr, wait, library);
         add(vignette_, true, true);
     }
+    if (overscan_) add(overscan_, true, true);
     if (print.present) {
         film_print_ = std::make_shared<FilmPrintKernel>(queue, state, nullptr, nullptr, wait, library);
         add(film_print_, true, true);
@@ -89,11 +92,13 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
         add(film_saturation_, true, true);
     }
     if (output_transform_) add(output_transform_, state.output.space_active, true);
+    if (overscan_) add_overscan_listeners();
 }
 
 Base::~Base() {
     // Reverse order of declaration, then the Filter base (which also holds the kernels in its items).
     viewport_.reset();
+    overscan_.reset();
     vignette_.reset();
     color_head_.reset();
     film_saturation_.reset();
@@ -113,6 +118,16 @@ Base::~Base() {
     print_transform_.reset();
     output_transform_.reset();
     input_transform_.reset();
+}
+
+void Base::add_overscan_listeners() {
+    auto* mask = dynamic_cast<OverscanMask*>(overscan_.get());
+    if (!mask) return;
+    // The glow kernels run before the overscan kernel: they keep what they receive for a later run.
+    if (mixer_) mask->add_mask_listener([this, mask] { mixer_->set_overscan_mask(mask->get_mask()); });
+    if (halation_) mask->add_mask_listener([this, mask] { halation_->set_overscan_mask(mask->get_mask()); });
+    if (bloom_) mask->add_mask_listener([this, mask] { bloom_->set_overscan_mask(mask->get_mask()); });
+    if (color_head_) mask->add_mask_listener([this, mask] { color_head_->set_overscan_mask(mask->get_mask()); });
 }
 
 void Base::set_viewport(const std::shared_ptr<Viewport>& viewport) { viewport_ = viewport; }
@@ -144,6 +159,7 @@ std::string Base::kernel_name(const Kernel* kernel) const {
         {print_profile_.get(), "print profile"},       {print_transform_.get(), "print transform"},
         {film_expand_.get(), "expand"},                {color_head_.get(), "colour head"},
         {film_saturation_.get(), "saturation"},        {output_transform_.get(), "output transform"},
+        {overscan_.get(), "overscan"},
     };
     for (const auto& [held, name] : names)
         if (held && held == kernel) return name;
@@ -233,6 +249,10 @@ void Base::update(const State& s) {
     if (color_head_) {
         color_head_->set_options(s);
         set_enabled(color_head_, s.film_breath.enabled || print.color_head.enabled);
+    }
+    if (overscan_) {
+        if (auto* options = dynamic_cast<StateOptions*>(overscan_.get())) options->set_options(s);
+        set_enabled(overscan_, s.overscan.enabled);
     }
     if (film_expand_) {
         film_expand_->set_options(s);

@@ -13,6 +13,7 @@
 
 #include "gpu/filter.h"
 #include "gpu/kernel.h"
+#include "overscan/overscan_mask.h"
 #include "processor/kernels/bloom.h"
 #include "processor/kernels/ca_reduction.h"
 #include "processor/kernels/camera_profile.h"
@@ -73,6 +74,8 @@ public:
     const std::shared_ptr<FilmPrintKernel>& get_film_print() const { return film_print_; }
     const std::shared_ptr<FilmSaturationKernel>& get_film_saturation() const { return film_saturation_; }
     const std::shared_ptr<ColorHeadKernel>& get_color_head() const { return color_head_; }
+    // Made by the gate library's maker; also an OverscanMask and a StateOptions.
+    const std::shared_ptr<Kernel>& get_overscan() const { return overscan_; }
 
     // The tool name of one of the stage's kernels ("input transform", "white balance", "film print",
     // ...), for diagnostics; empty for a kernel the stage does not hold.
@@ -83,6 +86,10 @@ public:
     static bool normalize_enabled(const State& state);
 
 private:
+    // Registers the listeners through which the overscan kernel hands its mask to the kernels that
+    // read it, in chain order.
+    void add_overscan_listeners();
+
     // Declaration order is the reverse of release order.
     std::shared_ptr<StreamTransform> input_transform_;
     std::shared_ptr<StreamTransform> output_transform_;
@@ -103,6 +110,7 @@ private:
     std::shared_ptr<FilmSaturationKernel> film_saturation_;
     std::shared_ptr<ColorHeadKernel> color_head_;
     std::shared_ptr<VignetteKernel> vignette_;
+    std::shared_ptr<Kernel> overscan_;
     std::shared_ptr<Viewport> viewport_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "processor/gate_kernels.h"
+
 namespace quenatix::processor {
 
 namespace {
@@ -28,7 +30,7 @@ UnavailableToolError::UnavailableToolError(const std::string& filter_name, std::
 std::vector<std::string> base_unavailable_tools(const State& s) {
     std::vector<std::string> tools;
     note(tools, s.film_damage.present, "film damage");
-    note(tools, s.overscan.present, "overscan");
+    note(tools, s.overscan.present && !has_gate_kernel_maker(GateKernel::overscan), "overscan");
     note(tools, s.grain_options.present, "grain");
     return tools;
 }

@@ -1,11 +1,21 @@
 #include "overscan/kernels/install_gate_kernels.h"
 
+#include "overscan/kernels/overscan_kernel.h"
 #include "processor/gate_kernels.h"
 
 namespace quenatix {
 
+namespace {
+
+std::shared_ptr<Kernel> make_overscan(const void* queue, const State& state, bool wait, const std::string& library) {
+    return std::make_shared<OverscanKernel>(queue, state, nullptr, nullptr, wait, library);
+}
+
+} // namespace
+
 void install_gate_kernels() {
     // Each gate kernel adds its maker here as it lands.
+    processor::set_gate_kernel_maker(processor::GateKernel::overscan, make_overscan);
 }
 
 } // namespace quenatix

@@ -232,6 +232,22 @@ const std::vector<KernelSignature>& bound_kernels() {
             {"kernel_quenatix_output_blend",
              {read_only("inTexture"), write_only("outTexture"), read_only("source"), by_value("opacity", "float")}},
 
+            // Overscan: frame placement and the gate frame's assembly.
+            {"kernel_transformation",
+             {read_only("source"), write_only("destination"), by_value("scale_x", "float"),
+              by_value("scale_y", "float"), by_value("x", "float"), by_value("y", "float"),
+              by_value("angle", "float")}},
+            {"kernel_quenatix_overscan_overlay",
+             {read_only("source"), write_only("destination"), read_only("overlay"), by_value("opacity", "float"),
+              by_value("is_h_flipped", "uint"), by_value("is_v_flipped", "uint"), by_value("offset", "float2")}},
+            {"kernel_quenatix_viewport_overlay",
+             {read_only("source"), write_only("destination"), read_only("overlay"), by_value("offset", "float2")}},
+            {"kernel_quenatix_overscan",
+             {read_only("inTexture"), write_only("outTexture"), read_only("gate_left"), read_only("gate_right"),
+              read_only("gate_top"), read_only("gate_bottom"), read_only("perforation_left"),
+              read_only("perforation_right"), write_only("damage_mask"),
+              global_buffer("params", "overscan_params_t*")}},
+
             // Stream transform.
             {"kernel_stream_transform_ext",
              {read_only("source"), write_only("destination"), read_only("transform_lut", "image3d_t"),

@@ -52,3 +52,5 @@
 #include "shared/ColorHead.h"
 #include "shared/FilmSaturation.h"
 #include "shared/OutputBlend.h"
+#include "shared/OverscanPlacement.h"
+#include "shared/Overscan.h"
