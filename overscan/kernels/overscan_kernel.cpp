@@ -46,6 +46,21 @@ void fill(const std::shared_ptr<TextureHolder>& texture, float value) {
     if (status != CL_SUCCESS) throw std::runtime_error("Overscan: filling a texture failed: " + std::to_string(status));
 }
 
+// The width x height texels of `source` from (left, top) on, as a new texture.
+std::shared_ptr<TextureHolder> cut(const void* queue, const std::shared_ptr<TextureHolder>& source, std::int32_t left,
+                                   std::int32_t top, std::uint64_t width, std::uint64_t height) {
+    TextureDesc desc = source->get_desc();
+    desc.width = width;
+    desc.height = height;
+    const auto out = TextureHolder::Make(queue, desc);
+    Function crop(queue, "kernel_crop");
+    crop.execute([&](CommandEncoder& encoder) {
+        KernelArguments(encoder).add(source, out, left, top);
+        return texture_size(out);
+    });
+    return out;
+}
+
 } // namespace
 
 OverscanKernel::OverscanKernel(const void* command_queue, const State& state,
@@ -89,13 +104,15 @@ bool OverscanKernel::draw_frame() {
 
     std::shared_ptr<TextureHolder> src = source;
     TextureDesc d0 = source->get_desc();
+    math::float2 placed(0.0f, 0.0f);
     if (vp) {
         const float w = static_cast<float>(source->get_width()) / vp->extent.x;
         const float h = static_cast<float>(source->get_height()) / vp->extent.y;
         d0.width = static_cast<std::uint64_t>(w);
         d0.height = static_cast<std::uint64_t>(h);
         const auto big = TextureHolder::Make(queue, d0);
-        ViewportOverlayKernel(queue, big, big, source, math::float2(w * vp->origin.x, h * vp->origin.y)).process();
+        placed = math::float2(w * vp->origin.x, h * vp->origin.y);
+        ViewportOverlayKernel(queue, big, big, source, placed).process();
         src = big;
     }
 
@@ -194,11 +211,12 @@ bool OverscanKernel::draw_frame() {
     }
 
     if (vp) {
-        const float l = vp->origin.x, t = vp->origin.y;
-        const float r = 1.0f - vp->extent.x - vp->origin.x, b = 1.0f - vp->extent.y - vp->origin.y;
-        out = TextureHolder::Crop(out, l, r, t, b);
+        // Back to the source's own texels where the enlargement put them: cutting by shares of the
+        // enlarged size could round to a texel more than the source has.
+        const auto left = static_cast<std::int32_t>(placed.x), top = static_cast<std::int32_t>(placed.y);
+        out = cut(queue, out, left, top, source->get_width(), source->get_height());
         ViewportOverlayKernel(queue, out, destination, out, math::float2(0.0f, 0.0f)).process();
-        mask2 = TextureHolder::Crop(mask2, l, r, t, b);
+        mask2 = cut(queue, mask2, left, top, source->get_width(), source->get_height());
     }
 
     OverscanMask::set_mask(mask2);

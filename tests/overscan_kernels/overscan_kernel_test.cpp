@@ -1,1 +1,184 @@
+// The whole overscan kernel: what it does when no frame can be drawn, a frame for every built-in
+// format, gate shape and perforation mode, turned film, the viewport road, and the mask it publishes.
+#include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "gpu_core/cl_env.h"
+#include "overscan/gate_formats.h"
+#include "overscan/kernels/install_gate_kernels.h"
+#include "overscan/kernels/overscan_kernel.h"
+#include "processor/kernels/vignette.h"
+#include "support/image_reference.h"
+
+namespace quenatix {
+namespace {
+
+using test::Picture;
+using test::Rgba;
+
+const void* queue() { return test::shared_env().queue; }
+
+Picture ramp(int w, int h) {
+    Picture p(w, h, Rgba{0, 0, 0, 1});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float v = static_cast<float>(x) / (w - 1);
+            p.set(x, y, {v, 0.5f * v + 0.25f * static_cast<float>(y) / (h - 1), 1.0f - v, 1.0f});
+        }
+    return p;
+}
+
+State overscan_state(const char* id = "film_gates_academy_super_35mm_137") {
+    State s;
+    s.overscan.present = true;
+    s.overscan.enabled = true;
+    s.overscan.id = id;
+    s.vignette_options.present = true;
+    s.vignette_options.enabled = false;
+    return s;
+}
+
+struct Frame {
+    Picture out;
+    std::shared_ptr<TextureHolder> mask;
+    std::vector<int> calls;  // listener ids in call order
+};
+
+Frame render(const State& s, const Picture& source, const std::shared_ptr<Viewport>& viewport = nullptr) {
+    const auto destination = test::upload(Picture(source.width, source.height, Rgba{0, 0, 0, 0}));
+    OverscanKernel kernel(queue(), s, test::upload(source), destination, true);
+    if (viewport) kernel.set_viewport(viewport);
+    Frame frame;
+    for (int id : {1, 2})
+        kernel.add_mask_listener([&frame, &kernel, id] {
+            EXPECT_TRUE(kernel.OverscanMask::get_mask()) << "the mask is stored before the listeners run";
+            frame.calls.push_back(id);
+        });
+    kernel.process();
+    frame.out = test::download(destination);
+    frame.mask = kernel.OverscanMask::get_mask();
+    return frame;
+}
+
+TEST(OverscanKernel, WithoutAFrameItCopiesOrVignettesAndPublishesNothing) {
+    struct Case {
+        const char* name;
+        bool enabled;
+        const char* id;
+        bool vignette;
+    };
+    const Case cases[] = {
+        {"disabled", false, "film_gates_academy_super_35mm_137", false},
+        {"disabled, vignette on", false, "film_gates_academy_super_35mm_137", true},
+        {"unknown format", true, "film_gates_imax_70mm", false},
+        {"unknown format, vignette on", true, "film_gates_imax_70mm", true},
+    };
+    const Picture source = test::noise(37, 23, 21, -0.1f, 1.4f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State s = overscan_state(c.id);
+        s.overscan.enabled = c.enabled;
+        s.vignette_options.enabled = c.vignette;
+        s.vignette_options.exposure.value = -1.5f;
+        const Frame frame = render(s, source);
+        EXPECT_TRUE(frame.calls.empty());
+        EXPECT_FALSE(frame.mask);
+        if (!c.vignette) {
+            EXPECT_EQ(frame.out.pixels, source.pixels);
+            continue;
+        }
+        const auto expected = test::upload(Picture(37, 23, Rgba{0, 0, 0, 0}));
+        VignetteKernel(queue(), s, test::upload(source), expected, true).process();
+        EXPECT_EQ(frame.out.pixels, test::download(expected).pixels);
+        EXPECT_NE(frame.out.pixels, source.pixels);
+    }
+}
+
+// What every drawn frame shows: the source's size, the listeners once each in order, a mask of the
+// source's size that is 1 away from the strips.
+void expect_drawn(const Frame& frame, const Picture& source, bool strips, bool turned = false) {
+    EXPECT_EQ(frame.out.width, source.width);
+    EXPECT_EQ(frame.out.height, source.height);
+    EXPECT_EQ(frame.calls, (std::vector<int>{1, 2}));
+    ASSERT_TRUE(frame.mask);
+    const Picture mask = test::download(frame.mask);
+    ASSERT_EQ(mask.width, source.width);
+    ASSERT_EQ(mask.height, source.height);
+    for (float v : frame.out.pixels) ASSERT_TRUE(std::isfinite(v));
+    float lowest = 1.0f;
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x) {
+            const Rgba m = mask.at(x, y);
+            ASSERT_TRUE(m[0] >= 0.0f && m[0] <= 1.0f) << x << ", " << y;
+            EXPECT_EQ(m[0], m[1]);
+            EXPECT_EQ(m[3], 1.0f);
+            lowest = std::min(lowest, m[0]);
+        }
+    // Strips run along the film: the middle column (the middle row of turned film) is clear of them.
+    if (turned)
+        for (int x = 0; x < mask.width; ++x) ASSERT_EQ(mask.at(x, mask.height / 2)[0], 1.0f) << x;
+    else
+        for (int y = 0; y < mask.height; ++y) ASSERT_EQ(mask.at(mask.width / 2, y)[0], 1.0f) << y;
+    if (strips)
+        EXPECT_LT(lowest, 0.5f);
+    else
+        EXPECT_EQ(lowest, 1.0f);
+}
+
+class EveryFormat : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(EveryFormat, DrawsEveryShapeAndPerforationModeAtFullHd) {
+    const gate_formats::FormatSpec& format = gate_formats::formats[GetParam()];
+    const Picture source = ramp(1920, 1080);
+    for (std::size_t shape = 0; shape < gate_formats::shape_count; ++shape)
+        for (std::int32_t mode : {0, 1, 2}) {
+            State s = overscan_state(format.id);
+            s.overscan.gate_shape_id = GetParam() == gate_formats::super_16mm && shape == 1
+                                           ? gate_formats::super_16mm_sharp_id
+                                           : gate_formats::shape_ids[shape];
+            s.overscan.perforation_mode = mode;
+            SCOPED_TRACE(s.overscan.gate_shape_id + " mode " + std::to_string(mode));
+            expect_drawn(render(s, source), source, mode != 2);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::Range<std::size_t>(0, gate_formats::format_count));
+
+TEST(OverscanKernel, TurnedFilmAndTheViewportKeepTheSourceSize) {
+    const Picture source = ramp(161, 91);
+    State s = overscan_state();
+    s.overscan.film_orientation = 1;
+    expect_drawn(render(s, source), source, true, true);
+
+    s.overscan.film_orientation = 0;
+    auto viewport = std::make_shared<Viewport>();
+    viewport->origin = {0.25f, 0.2f};
+    viewport->extent = {0.5f, 0.6f};
+    expect_drawn(render(s, source, viewport), source, false);
+}
+
+TEST(OverscanKernel, TheVignetteRunsInsideTheFrame) {
+    const Picture source = ramp(161, 91);
+    State s = overscan_state();
+    s.overscan.gate_shape_id = "film_gate_empty";
+    s.overscan.perforation_mode = 2;
+    const Frame plain = render(s, source);
+    s.vignette_options.enabled = true;
+    s.vignette_options.exposure.value = -2.0f;
+    const Frame vignetted = render(s, source);
+    // Darker towards the corners of the picture, the centre nearly as it was.
+    const Rgba corner_plain = plain.out.at(20, 15), corner = vignetted.out.at(20, 15);
+    EXPECT_LT(corner[0] + corner[1] + corner[2], corner_plain[0] + corner_plain[1] + corner_plain[2]);
+}
+
+TEST(OverscanKernel, CentreCorrectionShare) {
+    EXPECT_EQ(OverscanKernel::centre_correction_share(1.8f, 1.0f), 1.0f);
+    EXPECT_EQ(OverscanKernel::centre_correction_share(1.8f, 1.8f), 0.0f);
+    EXPECT_FLOAT_EQ(OverscanKernel::centre_correction_share(2.0f, 1.5f), 0.5f);
+    // A format that fits at scale 1 has no range: the correction applies in full, never 0/0.
+    EXPECT_EQ(OverscanKernel::centre_correction_share(1.0f, 1.0f), 1.0f);
+}
+
+} // namespace
+} // namespace quenatix

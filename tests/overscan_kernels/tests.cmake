@@ -6,4 +6,5 @@ quenatix_add_test(overscan_kernel_tests
   overscan_kernels/assembly_test.cpp
   overscan_kernels/gates_cache_test.cpp
   overscan_kernels/overscan_kernel_test.cpp
+  overscan_kernels/overscan_stage_test.cpp
   OPENCL)
