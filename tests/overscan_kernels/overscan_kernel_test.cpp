@@ -172,6 +172,20 @@ TEST(OverscanKernel, TheVignetteRunsInsideTheFrame) {
     EXPECT_LT(corner[0] + corner[1] + corner[2], corner_plain[0] + corner_plain[1] + corner_plain[2]);
 }
 
+TEST(OverscanKernel, LeftoversOfFreedTexturesDoNotReachTheMask) {
+    // A new texture may come back holding what a freed one held; the mask pass reads the texture it
+    // writes, so NaNs there would spread into the published mask.
+    const Picture source = ramp(97, 55);
+    const std::vector<float> nan(97 * 55 * 4, std::nanf(""));
+    {
+        std::vector<std::shared_ptr<TextureHolder>> freed;
+        for (int i = 0; i < 16; ++i) freed.push_back(test::make_picture(test::shared_env(), 97, 55, nan));
+    }
+    const Frame frame = render(overscan_state(), source);
+    ASSERT_TRUE(frame.mask);
+    for (float v : test::download(frame.mask).pixels) ASSERT_FALSE(std::isnan(v));
+}
+
 TEST(OverscanKernel, CentreCorrectionShare) {
     EXPECT_EQ(OverscanKernel::centre_correction_share(1.8f, 1.0f), 1.0f);
     EXPECT_EQ(OverscanKernel::centre_correction_share(1.8f, 1.8f), 0.0f);
