@@ -255,6 +255,36 @@ TEST(GatesCache, StripsOffFromTheStartStillGiveStrips) {
     }
 }
 
+// Sum of the differences between horizontal neighbours: less for a blurred picture.
+double roughness(const test::Picture& p) {
+    double sum = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 1; x < p.width; ++x) sum += std::fabs(p.at(x, y)[0] - p.at(x - 1, y)[0]);
+    return sum;
+}
+
+TEST(GatesCache, DefocusBlursTheGateOnlyAboveZero) {
+    const TextureDesc d = picture(641, 361);
+    states::Overscan ov = settings();
+    const auto sharp = fresh_cache(ov, 3)->get_gate(queue(), d);
+    ov.gate_defocus.value = 0.0f;
+    const auto zero = fresh_cache(ov, 3)->get_gate(queue(), d);
+    ov.gate_defocus.value = 60.0f;
+    const auto soft = fresh_cache(ov, 3)->get_gate(queue(), d);
+    ASSERT_TRUE(sharp && zero && soft);
+    const test::Picture a = test::download(sharp->left), b = test::download(zero->left), c = test::download(soft->left);
+    EXPECT_EQ(a.pixels, b.pixels);
+    EXPECT_LT(roughness(c), 0.8 * roughness(a));
+    // The split: outer quarters at full height, the middle half at a quarter of the height.
+    const double W = 641, H = static_cast<double>(soft->desc.height);
+    EXPECT_EQ(soft->left->get_width(), soft->right->get_width());
+    EXPECT_NEAR(static_cast<double>(soft->left->get_width()), W / 4, 1.0);
+    EXPECT_EQ(soft->left->get_height(), soft->desc.height);
+    EXPECT_NEAR(static_cast<double>(soft->top->get_width()), W / 2, 1.0);
+    EXPECT_NEAR(static_cast<double>(soft->top->get_height()), H / 4, 1.0);
+    EXPECT_EQ(soft->bottom->get_height(), soft->top->get_height());
+}
+
 TEST(DecodedImages, PngHeaderSizes) {
     const EncodedImage& png = gate_shape_images(4, 0).front();
     const auto size = impl::png_size(png);

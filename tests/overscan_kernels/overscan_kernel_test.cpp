@@ -149,7 +149,11 @@ TEST(OverscanKernel, TurnedFilmAndTheViewportKeepTheSourceSize) {
     const Picture source = ramp(161, 91);
     State s = overscan_state();
     s.overscan.film_orientation = 1;
-    expect_drawn(render(s, source), source, true, true);
+    const Frame turned = render(s, source);
+    expect_drawn(turned, source, true, true);
+    // Turned back the way it was turned: the ramp still rises to the right and downwards.
+    EXPECT_LT(turned.out.at(60, 45)[0], turned.out.at(100, 45)[0]);
+    EXPECT_LT(turned.out.at(80, 35)[1], turned.out.at(80, 55)[1]);
 
     s.overscan.film_orientation = 0;
     auto viewport = std::make_shared<Viewport>();
