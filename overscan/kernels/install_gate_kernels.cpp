@@ -1,6 +1,8 @@
 #include "overscan/kernels/install_gate_kernels.h"
 
+#include "overscan/kernels/gates_cache.h"
 #include "overscan/kernels/overscan_kernel.h"
+#include "processor/gate_cache_reset.h"
 #include "processor/gate_kernels.h"
 
 namespace quenatix {
@@ -11,11 +13,14 @@ std::shared_ptr<Kernel> make_overscan(const void* queue, const State& state, boo
     return std::make_shared<OverscanKernel>(queue, state, nullptr, nullptr, wait, library);
 }
 
+void reset_gates_cache() { impl::get_gates_cache()->reset_locked(); }
+
 } // namespace
 
 void install_gate_kernels() {
     // Each gate kernel adds its maker here as it lands.
     processor::set_gate_kernel_maker(processor::GateKernel::overscan, make_overscan);
+    processor::set_gate_cache_reset(reset_gates_cache);
 }
 
 } // namespace quenatix

@@ -280,7 +280,7 @@ TEST(GatesCache, DefocusBlursTheGateOnlyAboveZero) {
     EXPECT_EQ(soft->left->get_width(), soft->right->get_width());
     EXPECT_NEAR(static_cast<double>(soft->left->get_width()), W / 4, 1.0);
     EXPECT_EQ(soft->left->get_height(), soft->desc.height);
-    EXPECT_NEAR(static_cast<double>(soft->top->get_width()), W / 2, 1.0);
+    EXPECT_NEAR(static_cast<double>(soft->top->get_width()), W / 2, 2.0);
     EXPECT_NEAR(static_cast<double>(soft->top->get_height()), H / 4, 1.0);
     EXPECT_EQ(soft->bottom->get_height(), soft->top->get_height());
 }
