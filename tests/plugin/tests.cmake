@@ -91,3 +91,14 @@ foreach(target plugin_tests plugin_host_tests plugin_opencl_tests plugin_film_lo
     plugin_all_tools_bundle plugin_blur_expand_bundle plugin_tool_render_bundle)
   target_compile_definitions(${target} PRIVATE ${plugin_definitions})
 endforeach()
+# the overscan tool rendered through the host, in a bundle of its own
+set(QUENATIX_OVERSCAN_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkOverscan.ofx.bundle)
+quenatix_probe_bundle(plugin_overscan_bundle QuenatixTolvenmarkOverscan
+  ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/overscan_registration.cpp)
+quenatix_add_test(plugin_overscan_render_tests
+  plugin/overscan_render_test.cpp
+  OPENCL
+  LIBS quenatix_testhost)
+add_dependencies(plugin_overscan_render_tests plugin_overscan_bundle)
+target_compile_definitions(plugin_overscan_render_tests PRIVATE ${plugin_definitions}
+  QUENATIX_OVERSCAN_BUNDLE="${QUENATIX_OVERSCAN_BUNDLE_DIR}")
