@@ -15,6 +15,23 @@
 #include "gpu/base/hash.h"
 #include "state/serialization.h"
 
+namespace quenatix::states {
+
+// Tool name (the preset folder and the list's default name) and group (the file-name group and the
+// file's root member) of each preset page.
+inline constexpr char BloomProfileName[] = "bloom";
+inline constexpr char BloomProfileGroup[] = "film";
+inline constexpr char FilmBreathProfileName[] = "film_breath";
+inline constexpr char FilmBreathProfileGroup[] = "film";
+inline constexpr char FilmDamageProfileName[] = "damage";
+inline constexpr char FilmDamageProfileGroup[] = "dirt";
+inline constexpr char GateWeaveProfileName[] = "gate_weave";
+inline constexpr char GateWeaveProfileGroup[] = "film";
+inline constexpr char GrainProfileName[] = "grain";
+inline constexpr char GrainProfileGroup[] = "film";
+
+} // namespace quenatix::states
+
 namespace quenatix::states::detail {
 
 template <class T>
@@ -76,25 +93,51 @@ inline constexpr char HalationProfileGroup[] = "film";
 
 using HalationProfileItem = ProfileItem<Halation>;
 using HalationProfileList = ProfileList<HalationProfileItem, HalationProfileName, HalationProfileGroup>;
+using BloomProfileItem = ProfileItem<Bloom>;
+using BloomProfileList = ProfileList<BloomProfileItem, BloomProfileName, BloomProfileGroup>;
+using FilmBreathProfileItem = ProfileItem<FilmBreath>;
+using FilmBreathProfileList = ProfileList<FilmBreathProfileItem, FilmBreathProfileName, FilmBreathProfileGroup>;
+using FilmDamageProfileItem = ProfileItem<FilmDamage>;
+using FilmDamageProfileList = ProfileList<FilmDamageProfileItem, FilmDamageProfileName, FilmDamageProfileGroup>;
+using GateWeaveProfileItem = ProfileItem<GateWeave>;
+using GateWeaveProfileList = ProfileList<GateWeaveProfileItem, GateWeaveProfileName, GateWeaveProfileGroup>;
+using GrainProfileItem = ProfileItem<Grain>;
+using GrainProfileList = ProfileList<GrainProfileItem, GrainProfileName, GrainProfileGroup>;
 
 } // namespace quenatix::states::detail
 
 CEREAL_CLASS_VERSION(quenatix::states::detail::HalationProfileItem, 1)
 CEREAL_CLASS_VERSION(quenatix::states::detail::HalationProfileList, 1)
+CEREAL_CLASS_VERSION(quenatix::states::detail::BloomProfileItem, 1)
+CEREAL_CLASS_VERSION(quenatix::states::detail::BloomProfileList, 1)
+CEREAL_CLASS_VERSION(quenatix::states::detail::FilmBreathProfileItem, 1)
+CEREAL_CLASS_VERSION(quenatix::states::detail::FilmBreathProfileList, 1)
+CEREAL_CLASS_VERSION(quenatix::states::detail::FilmDamageProfileItem, 3)
+CEREAL_CLASS_VERSION(quenatix::states::detail::FilmDamageProfileList, 3)
+CEREAL_CLASS_VERSION(quenatix::states::detail::GateWeaveProfileItem, 1)
+CEREAL_CLASS_VERSION(quenatix::states::detail::GateWeaveProfileList, 1)
+CEREAL_CLASS_VERSION(quenatix::states::detail::GrainProfileItem, 1)
+CEREAL_CLASS_VERSION(quenatix::states::detail::GrainProfileList, 1)
 
 namespace quenatix::ofx {
 
 // Reads one preset file into `list` from the member named by the list's group. Code 0, or 400 with
-// the text of the failure (bad JSON, a missing member, a value of the wrong type).
-Error load_profile_list(states::detail::HalationProfileList& list, std::istream& input);
+// the text of the failure (bad JSON, a missing member, a value of the wrong type). Instantiated for
+// the six preset lists.
+template <class List>
+Error load_profile_list(List& list, std::istream& input);
 
 // The path of a tool's preset file of one category (-1: "index_<group>.json", 0 cinematic, 1 photo).
 std::string tool_profile_path(const std::string& installation_path, const std::string& tool_name,
                               const std::string& group, int category);
 
-// Builds the halation repository of the current installation folder on first use.
+// Builds the repository of a tool's presets from the current installation folder on first use. A file
+// that does not load is left out whole; a preset that would break a render, repeats an earlier id or
+// lacks its id or name is dropped; each with a log line naming the file.
+template <class List = states::detail::HalationProfileList>
 void load_tool_profiles();
-// A copy of the category -1 list; 602 "Could not find profile repository: film" without one.
-Result<states::detail::HalationProfileList> find_profile_repository();
+// A copy of the category -1 list; 602 "Could not find profile repository: <group>" without one.
+template <class List = states::detail::HalationProfileList>
+Result<List> find_profile_repository();
 
 } // namespace quenatix::ofx

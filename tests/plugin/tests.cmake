@@ -46,6 +46,7 @@ set(plugin_definitions
   QUENATIX_BLUR_EXPAND_BUNDLE="${QUENATIX_BLUR_EXPAND_BUNDLE_DIR}"
   QUENATIX_TOOL_RENDER_BUNDLE="${QUENATIX_TOOL_RENDER_BUNDLE_DIR}"
   QUENATIX_PRESETS_DIR="${CMAKE_SOURCE_DIR}/resources/presets"
+  QUENATIX_PRESET_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/plugin/preset_fixtures"
   QUENATIX_BUILD_DIR="${CMAKE_BINARY_DIR}"
   QUENATIX_CMAKE="${CMAKE_COMMAND}")
 
@@ -55,6 +56,7 @@ quenatix_add_test(plugin_tests
   plugin/parameters_test.cpp
   plugin/input_page_test.cpp
   plugin/presets_test.cpp
+  plugin/preset_reader_test.cpp
   plugin/user_test.cpp
   plugin/render_failure_test.cpp
   LIBS quenatix_testhost SQLiteCpp)
