@@ -11,8 +11,10 @@
 #include "ofx/plugin.h"
 #include "ofx/processor.h"
 #include "support/temp_dir.h"
+#include "tools/bloom_context.h"
 #include "tools/color_checker_page.h"
 #include "tools/export_page.h"
+#include "tools/film_breath_context.h"
 #include "tools/optional_contexts.h"
 #include "tools/tool_pages.h"
 

@@ -20,6 +20,8 @@ endfunction()
 set(QUENATIX_PROBE_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkHalationProbe.ofx.bundle)
 set(QUENATIX_WIDE_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkWide.ofx.bundle)
 set(QUENATIX_FILM_LOOK_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkFilmLook.ofx.bundle)
+set(QUENATIX_PRESET_TOOLS_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkPresetTools.ofx.bundle)
+set(QUENATIX_GLOW_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkGlow.ofx.bundle)
 quenatix_probe_bundle(plugin_probe_bundle QuenatixTolvenmarkHalationProbe ${QUENATIX_BUNDLE_REGISTRATION})
 quenatix_probe_bundle(plugin_wide_bundle QuenatixTolvenmarkWide
   ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/wide_registration.cpp)
@@ -36,6 +38,10 @@ quenatix_probe_bundle(plugin_blur_expand_bundle QuenatixTolvenmarkBlurExpand
   ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/blur_expand_registration.cpp)
 quenatix_probe_bundle(plugin_tool_render_bundle QuenatixTolvenmarkToolRender
   ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/tool_render_registration.cpp)
+quenatix_probe_bundle(plugin_preset_tools_bundle QuenatixTolvenmarkPresetTools
+  ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/preset_tools_registration.cpp)
+quenatix_probe_bundle(plugin_glow_bundle QuenatixTolvenmarkGlow
+  ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/glow_registration.cpp)
 
 set(plugin_definitions
   QUENATIX_BUNDLE="${QUENATIX_BUNDLE_DIR}"
@@ -45,6 +51,8 @@ set(plugin_definitions
   QUENATIX_ALL_TOOLS_BUNDLE="${QUENATIX_ALL_TOOLS_BUNDLE_DIR}"
   QUENATIX_BLUR_EXPAND_BUNDLE="${QUENATIX_BLUR_EXPAND_BUNDLE_DIR}"
   QUENATIX_TOOL_RENDER_BUNDLE="${QUENATIX_TOOL_RENDER_BUNDLE_DIR}"
+  QUENATIX_PRESET_TOOLS_BUNDLE="${QUENATIX_PRESET_TOOLS_BUNDLE_DIR}"
+  QUENATIX_GLOW_BUNDLE="${QUENATIX_GLOW_BUNDLE_DIR}"
   QUENATIX_PRESETS_DIR="${CMAKE_SOURCE_DIR}/resources/presets"
   QUENATIX_PRESET_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/plugin/preset_fixtures"
   QUENATIX_BUILD_DIR="${CMAKE_BINARY_DIR}"
@@ -57,6 +65,7 @@ quenatix_add_test(plugin_tests
   plugin/input_page_test.cpp
   plugin/presets_test.cpp
   plugin/preset_reader_test.cpp
+  plugin/preset_pages_test.cpp
   plugin/user_test.cpp
   plugin/render_failure_test.cpp
   LIBS quenatix_testhost SQLiteCpp)
@@ -80,7 +89,7 @@ quenatix_add_test(plugin_tool_pages_render_tests
   LIBS quenatix_testhost)
 # the film-look tool set through the host; the before/after picture comes from the main job's code
 quenatix_add_test(plugin_film_look_tests
-  plugin/film_look_render_test.cpp ${CMAKE_SOURCE_DIR}/apps/scene.cpp
+  plugin/film_look_render_test.cpp plugin/preset_looks_render_test.cpp ${CMAKE_SOURCE_DIR}/apps/scene.cpp
   OPENCL
   LIBS quenatix_testhost OpenCV::min)
 target_include_directories(plugin_film_look_tests PRIVATE ${CMAKE_SOURCE_DIR}/apps)
@@ -90,7 +99,8 @@ target_compile_definitions(plugin_opencl_tests PRIVATE QUENATIX_MAIN="$<TARGET_F
 foreach(target plugin_tests plugin_host_tests plugin_opencl_tests plugin_film_look_tests plugin_tool_pages_tests
     plugin_tool_pages_render_tests)
   add_dependencies(${target} quenatix_bundle plugin_probe_bundle plugin_wide_bundle plugin_film_look_bundle
-    plugin_all_tools_bundle plugin_blur_expand_bundle plugin_tool_render_bundle)
+    plugin_all_tools_bundle plugin_blur_expand_bundle plugin_tool_render_bundle plugin_preset_tools_bundle
+    plugin_glow_bundle)
   target_compile_definitions(${target} PRIVATE ${plugin_definitions})
 endforeach()
 # the overscan tool rendered through the host, in a bundle of its own

@@ -1,0 +1,154 @@
+#include "tools/gate_weave_context.h"
+
+#include "ofx/params/gate_weave_params.h"
+#include "ofx/tool_bits.h"
+
+namespace quenatix::ofx {
+
+namespace {
+
+const PresetMessages gate_weave_messages = {
+    "GateWeave::selector: No profile repo found: %s",
+    "GateWeave::changed_param: No profile repo found: %s",
+    "GateWeave::update_state: No profile repo found: %s",
+    "GateWeave::update_state: No profile found with id: %s",
+};
+
+constexpr int period_min = 1;
+constexpr int period_max = 120;
+
+template <class Param, class Value>
+void set_value(Param* param, Value value, bool defaults_only) {
+    if (!param) return;
+    if (defaults_only)
+        param->setDefault(value);
+    else
+        param->setValue(value);
+}
+
+void read(OFX::DoubleParam* param, double time, float& value) {
+    if (param) value = static_cast<float>(param->getValueAtTime(time));
+}
+
+} // namespace
+
+GateWeaveContext::GateWeaveContext(std::int32_t flags, std::int32_t main_flag, std::shared_ptr<platform::User> user,
+                                   OFX::ImageEffect* effect)
+    : EffectContext(flags, main_flag, std::move(user), effect), selector_(gate_weave_messages) {
+    if (!effect_) return;
+    auto controlled = [&](auto* param) {
+        if (param) preset_controlled_.push_back(param);
+        return param;
+    };
+    enabled_ = fetch_if_exists<OFX::BooleanParam>(effect_, gate_weave_params::enabled);
+    keep_size_ = controlled(fetch_if_exists<OFX::BooleanParam>(effect_, gate_weave_params::keep_size));
+    period_ = controlled(fetch_if_exists<OFX::IntParam>(effect_, gate_weave_params::period));
+    offset_x_ = controlled(fetch_if_exists<OFX::DoubleParam>(effect_, gate_weave_params::offset_x));
+    offset_y_ = controlled(fetch_if_exists<OFX::DoubleParam>(effect_, gate_weave_params::offset_y));
+    rotation_ = controlled(fetch_if_exists<OFX::DoubleParam>(effect_, gate_weave_params::rotation));
+    impact_ = fetch_if_exists<OFX::DoubleParam>(effect_, gate_weave_params::impact);
+    selector_.bind(fetch_if_exists<OFX::StrChoiceParam>(effect_, gate_weave_params::profile_selector));
+    selector();
+    enable_custom_params();
+}
+
+GateWeaveContext::~GateWeaveContext() = default;
+
+void GateWeaveContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) {
+    const states::GateWeave& defaults = default_state().gate_weave;
+    OFX::PageParamDescriptor* page = desc.definePageParam(gate_weave_params::page);
+    page->setHint("Gate Weave");
+    page->setLabels("Gate Weave", "Gate Weave", "Gate Weave");
+
+    define_str_choice_param(desc, gate_weave_params::profile_selector, "Profile", "Choose Gate Weave profile", page,
+                            nullptr);
+    define_int_param(desc, gate_weave_params::period, "Period", "Gate Weave Duration In Frames", page, nullptr,
+                     defaults.period, period_min, period_max, true);
+    struct Slider {
+        const char* name;
+        const char* label;
+        const char* hint;
+        const states::RangedOption& option;
+    };
+    const Slider sliders[] = {
+        {gate_weave_params::offset_x, "Translation X", "Horizontal translation Gate Weave Impact",
+         defaults.translate_curve_x.impact},
+        {gate_weave_params::offset_y, "Translation Y", "Vertical translation Gate Weave Impact",
+         defaults.translate_curve_y.impact},
+        {gate_weave_params::rotation, "Rotation", "Rotation Gate Weave Impact", defaults.rotate.impact},
+        {gate_weave_params::impact, "Impact", "Total Impact Gate Weave", defaults.impact},
+    };
+    for (const Slider& s : sliders)
+        define_double_param(desc, s.name, s.label, s.hint, page, nullptr, s.option.value, s.option.min, s.option.max,
+                            1.0, true);
+
+    auto* keep_size = desc.defineBooleanParam(gate_weave_params::keep_size);
+    keep_size->setLabels("Auto Zoom", "Zoom and Keep Source Size", "Zoom and Keep Source Size");
+    keep_size->setEvaluateOnChange(true);
+    keep_size->setAnimates(false);
+    keep_size->setDefault(defaults.auto_zoom);
+    page->addChild(*keep_size);
+
+    auto* enabled = desc.defineBooleanParam(gate_weave_params::enabled);
+    enabled->setLabels("Enabled", "Enabled", "Enabled");
+    enabled->setEvaluateOnChange(true);
+    enabled->setAnimates(false);
+    enabled->setDefault(tool_bits::any(main_flag_, tool_bits::gate_weave) || defaults.enabled);
+    page->addChild(*enabled);
+}
+
+void GateWeaveContext::apply_preset(const states::GateWeave& preset, bool defaults_only) {
+    set_value(keep_size_, preset.auto_zoom, defaults_only);
+    set_value(period_, static_cast<int>(preset.period), defaults_only);
+    set_value(offset_x_, static_cast<double>(preset.translate_curve_x.impact.value), defaults_only);
+    set_value(offset_y_, static_cast<double>(preset.translate_curve_y.impact.value), defaults_only);
+    set_value(rotation_, static_cast<double>(preset.rotate.impact.value), defaults_only);
+    set_value(impact_, static_cast<double>(preset.impact.value), defaults_only);
+}
+
+void GateWeaveContext::selector() {
+    selector_.fill([&](const states::GateWeave& preset) { apply_preset(preset, true); });
+}
+
+void GateWeaveContext::enable_custom_params() { selector_.enable(preset_controlled_); }
+
+State GateWeaveContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
+    if (enabled_) enabled_->setValue(false);
+    state.gate_weave.enabled = false;
+    return state;
+}
+
+State GateWeaveContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
+    if (args.reason != OFX::eChangeUserEdit) return state;
+    enable_custom_params();
+    if (name == gate_weave_params::profile_selector && selector_.param()) {
+        if (const auto preset = selector_.chosen()) {
+            delete_all_keys(preset_controlled_);
+            apply_preset(*preset, false);
+        }
+    }
+    return state;
+}
+
+State GateWeaveContext::update_state(State state, const OFX::RenderArguments& args) {
+    const double t = args.time;
+    states::GateWeave& record = state.gate_weave;
+    const bool present = record.present;
+    const std::string mode = selector_.mode();
+    if (mode == preset_custom_id) {
+        record.auto_zoom = keep_size_ ? keep_size_->getValue() : false;
+        if (period_) record.period = period_->getValueAtTime(t);
+        read(offset_x_, t, record.translate_curve_x.impact.value);
+        read(offset_y_, t, record.translate_curve_y.impact.value);
+        read(rotation_, t, record.rotate.impact.value);
+        read(impact_, t, record.impact.value);
+    } else if (auto preset = selector_.for_render(mode)) {
+        record = std::move(*preset);
+        read(impact_, t, record.impact.value);
+    }
+    record.enabled = enabled_ ? enabled_->getValue() : false;
+    record.present = present;
+    return state;
+}
+
+} // namespace quenatix::ofx

@@ -1,0 +1,196 @@
+#include "tools/grain_context.h"
+
+#include "ofx/params/grain_params.h"
+#include "ofx/tool_bits.h"
+
+namespace quenatix::ofx {
+
+namespace {
+
+const PresetMessages grain_messages = {
+    "Grain::update_selectors: No profile repo found: %s",
+    "GrainContext::changed_param: grain profile repository not initialized",
+    "GrainContext::update_state: grain profile repository not initialized",
+    "FilmGrain::update_state: No profile found with id: %s",
+};
+
+// The uniformity slider's range is the page's own.
+constexpr double uniformity_min = 0.4;
+constexpr double uniformity_max = 3.0;
+
+template <class Param, class Value>
+void set_value(Param* param, Value value, bool defaults_only) {
+    if (!param) return;
+    if (defaults_only)
+        param->setDefault(value);
+    else
+        param->setValue(value);
+}
+
+void read(OFX::DoubleParam* param, double time, float& value) {
+    if (param) value = static_cast<float>(param->getValueAtTime(time));
+}
+
+} // namespace
+
+GrainContext::GrainContext(std::int32_t flags, std::int32_t main_flag, std::shared_ptr<platform::User> user,
+                           OFX::ImageEffect* effect)
+    : EffectContext(flags, main_flag, std::move(user), effect), selector_(grain_messages) {
+    if (!effect_) return;
+    auto controlled = [&](auto* param) {
+        if (param) preset_controlled_.push_back(param);
+        return param;
+    };
+    amount_ = fetch_if_exists<OFX::DoubleParam>(effect_, grain_params::amount);
+    resolution_ = controlled(fetch_if_exists<OFX::DoubleParam>(effect_, grain_params::resolution));
+    size_ = controlled(fetch_if_exists<OFX::DoubleParam>(effect_, grain_params::size));
+    shadows_ = controlled(fetch_if_exists<OFX::DoubleParam>(effect_, grain_params::shadows));
+    midtones_ = controlled(fetch_if_exists<OFX::DoubleParam>(effect_, grain_params::midtones));
+    highlights_ = controlled(fetch_if_exists<OFX::DoubleParam>(effect_, grain_params::highlights));
+    chroma_ = controlled(fetch_if_exists<OFX::DoubleParam>(effect_, grain_params::chroma));
+    enabled_ = fetch_if_exists<OFX::BooleanParam>(effect_, grain_params::enabled);
+    uniformity_ = fetch_if_exists<OFX::DoubleParam>(effect_, grain_params::uniformity);
+    clustered_ = fetch_if_exists<OFX::BooleanParam>(effect_, grain_params::clustered);
+    film_type_ = controlled(fetch_if_exists<OFX::ChoiceParam>(effect_, grain_params::film_type));
+    generator_ = controlled(fetch_if_exists<OFX::ChoiceParam>(effect_, grain_params::generator));
+    selector_.bind(fetch_if_exists<OFX::StrChoiceParam>(effect_, grain_params::profile_selector));
+    update_selectors();
+    enable_custom_params();
+}
+
+GrainContext::~GrainContext() = default;
+
+void GrainContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) {
+    const states::Grain& defaults = default_state().grain_options;
+    OFX::PageParamDescriptor* page = desc.definePageParam(grain_params::page);
+    page->setHint("Film Grain");
+    page->setLabels("Film Grain", "Film Grain Emulation", "Film Grain Emulation");
+
+    define_str_choice_param(desc, grain_params::profile_selector, "Profile", "Choose Film Grain Profile", page,
+                            nullptr);
+    const states::RangedOption& resolution = defaults.resolution_factor;
+    struct Slider {
+        const char* name;
+        const char* label;
+        const char* hint;
+        double value;
+        double min;
+        double max;
+        double increment;
+    };
+    // The film resolution runs from its option's max to its min (0 .. 100).
+    const Slider sliders[] = {
+        {grain_params::size, "Size", "Apply Grain Size", defaults.scale.value, defaults.scale.min, defaults.scale.max,
+         0.01},
+        {grain_params::amount, "Amount", "Apply Total Grain Amount", defaults.amount.value, defaults.amount.min,
+         defaults.amount.max, 1.0},
+        {grain_params::resolution, "Film Resolution", "Apply Total Film Resolution", resolution.value, resolution.max,
+         resolution.min, 0.1},
+        {grain_params::shadows, "Shadows", "Apply Grain Shadows Amount", defaults.shadows.value, defaults.shadows.min,
+         defaults.shadows.max, 1.0},
+        {grain_params::midtones, "Midtones", "Apply Grain Midtones Amount", defaults.midtones.value,
+         defaults.midtones.min, defaults.midtones.max, 1.0},
+        {grain_params::highlights, "Highlights", "Apply Grain Highlights Amount", defaults.highlights.value,
+         defaults.highlights.min, defaults.highlights.max, 1.0},
+        {grain_params::chroma, "Chroma", "Apply Grain Chroma Amount", defaults.color.value, defaults.color.min,
+         defaults.color.max, 1.0},
+    };
+    for (const Slider& s : sliders)
+        define_double_param(desc, s.name, s.label, s.hint, page, nullptr, s.value, s.min, s.max, s.increment, true);
+
+    auto* film_type = define_choice_param(desc, grain_params::film_type, "Film Type", "Film Type", page, nullptr);
+    film_type->appendOption("Negative");
+    film_type->appendOption("Positive");
+    film_type->setDefault(defaults.resolution_type);
+    film_type->setAnimates(false);
+    film_type->setEnabled(true);
+    auto* generator = define_choice_param(desc, grain_params::generator, "Mode", "Generator Mode", page, nullptr);
+    generator->appendOption("Analogue Grain");
+    generator->appendOption("Noise Grain");
+    generator->setAnimates(false);
+    generator->setEnabled(true);
+
+    auto* uniformity = define_double_param(desc, grain_params::uniformity, "Uniformity", "Apply Grain Uniformity Amount",
+                                           page, nullptr, defaults.cluster_size, uniformity_min, uniformity_max, 0.001,
+                                           true);
+    uniformity->setIsSecret(true);
+
+    auto* clustered = desc.defineBooleanParam(grain_params::clustered);
+    clustered->setLabels("Clustered", "Clustered", "Clustered");
+    clustered->setEvaluateOnChange(true);
+    clustered->setDefault(defaults.is_clustered);
+    clustered->setIsSecret(true);
+    page->addChild(*clustered);
+
+    auto* enabled = desc.defineBooleanParam(grain_params::enabled);
+    enabled->setLabels("Enabled", "Enabled", "Enabled");
+    enabled->setEvaluateOnChange(true);
+    enabled->setAnimates(false);
+    enabled->setDefault(tool_bits::any(main_flag_, tool_bits::grain) || defaults.enabled);
+    page->addChild(*enabled);
+}
+
+void GrainContext::apply_preset(const states::Grain& preset, bool defaults_only) {
+    set_value(amount_, static_cast<double>(preset.amount.value), defaults_only);
+    set_value(resolution_, static_cast<double>(preset.resolution_factor.value), defaults_only);
+    set_value(size_, static_cast<double>(preset.scale.value), defaults_only);
+    set_value(shadows_, static_cast<double>(preset.shadows.value), defaults_only);
+    set_value(midtones_, static_cast<double>(preset.midtones.value), defaults_only);
+    set_value(highlights_, static_cast<double>(preset.highlights.value), defaults_only);
+    set_value(chroma_, static_cast<double>(preset.color.value), defaults_only);
+    set_value(film_type_, static_cast<int>(preset.resolution_type), defaults_only);
+    set_value(generator_, static_cast<int>(preset.type), defaults_only);
+}
+
+void GrainContext::update_selectors() {
+    selector_.fill([&](const states::Grain& preset) { apply_preset(preset, true); });
+}
+
+void GrainContext::enable_custom_params() { selector_.enable(preset_controlled_); }
+
+State GrainContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
+    if (enabled_) enabled_->setValue(false);
+    state.grain_options.enabled = false;
+    return state;
+}
+
+State GrainContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
+    if (args.reason != OFX::eChangeUserEdit) return state;
+    enable_custom_params();
+    if (name == grain_params::profile_selector && selector_.param()) {
+        if (const auto preset = selector_.chosen()) {
+            // the amount keeps its keys: it is not the preset's
+            delete_all_keys(preset_controlled_);
+            apply_preset(*preset, false);
+        }
+    }
+    return state;
+}
+
+State GrainContext::update_state(State state, const OFX::RenderArguments& args) {
+    const double t = args.time;
+    states::Grain& record = state.grain_options;
+    const bool present = record.present;
+    const std::string mode = selector_.mode();
+    if (mode == preset_custom_id) {
+        read(amount_, t, record.amount.value);
+        read(resolution_, t, record.resolution_factor.value);
+        read(size_, t, record.scale.value);
+        read(shadows_, t, record.shadows.value);
+        read(midtones_, t, record.midtones.value);
+        read(highlights_, t, record.highlights.value);
+        read(chroma_, t, record.color.value);
+        read(uniformity_, t, record.cluster_size);
+        if (clustered_) record.is_clustered = clustered_->getValueAtTime(t);
+        if (film_type_) record.resolution_type = film_type_->getValue();
+        if (generator_) record.type = generator_->getValue();
+    } else if (auto preset = selector_.for_render(mode)) {
+        record = std::move(*preset);
+        read(amount_, t, record.amount.value);
+    }
+    record.enabled = enabled_ ? enabled_->getValueAtTime(t) : false;
+    record.present = present;
+    return state;
+}
+
+} // namespace quenatix::ofx
