@@ -431,5 +431,159 @@ TYPED_TEST(PresetPageTest, DisableAllSwitchesTheToolOff) {
     EXPECT_EQ(this->instance->get_string(TypeParam::selector).value(), this->looks.default_id);
 }
 
+// ---- what is particular to one page --------------------------------------------------------------------
+
+class PresetToolsTest : public PresetPageTest<FilmDamagePage> {};
+
+TEST_F(PresetToolsTest, DamageCustomModeWritesEachKindFromItsSliders) {
+    choose("custom");
+    set_number("filmDamageGroupHairs_amount", 7);
+    set_number("filmDamageGroupHairs_scale", 61.5);
+    set_number("filmDamageGroupScratches_negative_balance", 33);
+    set_number("filmDamageGroupScratches_enabled", 0);
+    set_number("filmDamageGlobalOpacity", 42);
+    const State s = refreshed();
+    const states::FilmDamage& d = s.film_damage;
+    EXPECT_EQ(kind(d, "Hairs").amount.value, 7.0f);
+    EXPECT_EQ(kind(d, "Hairs").scale.value, 61.5f);
+    EXPECT_EQ(kind(d, "Scratches").negative_balance.value, 33.0f);
+    EXPECT_FALSE(kind(d, "Scratches").enabled);
+    EXPECT_TRUE(kind(d, "Dust").enabled);
+    EXPECT_EQ(d.opacity.value, 42.0f);
+    // a kind keeps its id and what no slider drives
+    EXPECT_EQ(kind(d, "Hairs").id, "hairs");
+    EXPECT_FALSE(kind(d, "Scratches").transform_flags.vary_rotation);
+}
+
+TEST_F(PresetToolsTest, DamageLookIsTheWholeRecordWithTheGlobalSlidersOver) {
+    const auto& look = other_look();
+    choose(look.id);
+    // the kinds' sliders are ignored in a look, the globals are laid over it
+    set_number("filmDamageGroupDust_amount", 100, Change{kOfxChangePluginEdited, {}});
+    set_number("filmDamageGlobalChromaticity", 12, Change{kOfxChangePluginEdited, {}});
+    ASSERT_TRUE(instance->set_bool("filmDamageAmountJitter", false));
+    const State s = refreshed();
+    const states::FilmDamage& d = s.film_damage;
+    EXPECT_EQ(kind(d, "Dust").amount.value, kind(look.profile, "Dust").amount.value);
+    EXPECT_EQ(d.chromaticity.value, 12.0f);
+    EXPECT_EQ(d.period, look.profile.period);
+    EXPECT_FALSE(d.amount_jitter);
+    FilmDamagePage::expect_look(d, look.profile);
+}
+
+TEST_F(PresetToolsTest, DamageKindParametersAreNamedAfterTheKind) {
+    const testhost::ParamInfo amount = instance->param("filmDamageGroupScratches_amount").value();
+    EXPECT_EQ(amount.type, kOfxParamTypeInteger);
+    EXPECT_EQ(amount.label, "Scratches Amount");
+    EXPECT_EQ(amount.max, std::vector<double>{128});
+    const testhost::ParamInfo negative = instance->param("filmDamageGroupDust_negative_balance").value();
+    EXPECT_EQ(negative.label, "White-Black");
+    EXPECT_EQ(negative.hint, "Dust White-Black");
+    EXPECT_EQ(instance->param("filmDamageGroupHairs_enabled")->label, "Hairs Enabled");
+    EXPECT_EQ(instance->param("filmDamageEnabled")->short_label, "All Damage Enabled");
+    EXPECT_EQ(instance->param("filmDamageGlobalPeriod")->max, std::vector<double>{120});
+    // the free slider and the switches stay live in a look
+    for (const char* name : {"amountImpactDamageGroup", "filmDamageAmountJitter", "filmDamageEnabled"})
+        EXPECT_TRUE(enabled(name)) << name;
+    // "Disable All Tools" also stops the amount jitter
+    ASSERT_TRUE(instance->press_button(options_params::disable_all_button));
+    EXPECT_FALSE(instance->get_bool("filmDamageAmountJitter").value());
+    EXPECT_FALSE(refreshed().film_damage.amount_jitter);
+}
+
+class GrainPageTest : public PresetPageTest<GrainPage> {};
+
+TEST_F(GrainPageTest, AmountKeepsItsKeysAndTheHiddenControlsFollowOnlyCustom) {
+    EXPECT_TRUE(instance->param("grainClusterSize")->secret);
+    EXPECT_TRUE(instance->param("grainIsClustered")->secret);
+    EXPECT_EQ(instance->param("grainResolutionFactor")->min, std::vector<double>{0});
+    EXPECT_EQ(instance->param("grainResolutionFactor")->max, std::vector<double>{100});
+    EXPECT_EQ(instance->param("grainTypeGenerator")->options,
+              (std::vector<std::string>{"Analogue Grain", "Noise Grain"}));
+
+    const auto& look = other_look();
+    ASSERT_TRUE(instance->set_double_key("grainAmount", 2.0, 40.0));
+    ASSERT_TRUE(instance->set_double_key("grainAmount", 8.0, 60.0));
+    choose(look.id);
+    // (setting the value of an animated slider may add a key of its own)
+    EXPECT_GE(instance->key_count("grainAmount").value(), 2u);
+    EXPECT_EQ(instance->get_double("grainAmount", 8.0).value(), 60.0);
+    set_number("grainClusterSize", 2.9);
+    ASSERT_TRUE(instance->set_bool("grainIsClustered", !look.profile.is_clustered));
+    State s = refreshed();
+    EXPECT_EQ(s.grain_options.cluster_size, look.profile.cluster_size);
+    EXPECT_EQ(s.grain_options.is_clustered, look.profile.is_clustered);
+
+    choose("custom");
+    s = refreshed();
+    EXPECT_EQ(s.grain_options.cluster_size, 2.9f);
+    EXPECT_EQ(s.grain_options.is_clustered, !look.profile.is_clustered);
+}
+
+class BloomPageTest : public PresetPageTest<BloomPage> {};
+
+TEST_F(BloomPageTest, EnabledSwitchGreysMaskModeWhoeverChangesIt) {
+    for (const char* reason : {kOfxChangeUserEdited, kOfxChangePluginEdited, kOfxChangeTime}) {
+        SCOPED_TRACE(reason);
+        ASSERT_TRUE(instance->set_bool("bloomCorrectionEnabled", false, Change{reason, {}}));
+        EXPECT_FALSE(enabled("bloomMaskMode"));
+        EXPECT_FALSE(state_of(*instance, true).bloom_options.enabled);
+        ASSERT_TRUE(instance->set_bool("bloomCorrectionEnabled", true, Change{reason, {}}));
+        EXPECT_TRUE(enabled("bloomMaskMode"));
+        EXPECT_TRUE(state_of(*instance, true).bloom_options.enabled);
+    }
+}
+
+// Without preset files the selectors stay empty, each page says so once when filling it, and every
+// render in that state says so again while the record keeps its values.
+class NoPresetsTest : public PluginTest {
+protected:
+    std::string bundle_path() const override { return QUENATIX_PRESET_TOOLS_BUNDLE; }
+    std::string plugin_id() const override { return "com.quenatix.test.tolvenmark_preset_tools"; }
+    void SetUp() override {
+        installation = std::make_unique<ScopedEnv>("QUENATIX_INSTALLATION_PATH", folder.path().c_str());
+        PluginTest::SetUp();
+    }
+    TempDir folder;
+    std::unique_ptr<ScopedEnv> installation;
+};
+
+TEST_F(NoPresetsTest, SelectorsStayEmptyAndEachPageSaysWhy) {
+    const auto instance = create();
+    ASSERT_NE(instance, nullptr);
+    const std::string log = read_file(plugin_log_path());
+    const std::vector<std::pair<const char*, std::string>> pages = {
+        {"bloomProfileSelector", "Bloom::selector: No profile repo found: Quenatix error: Could not find profile "
+                                 "repository: film"},
+        {"filmBreathProfileSelector", "FilmBreath::selector: No profile repo found: Quenatix error: Could not find "
+                                      "profile repository: film"},
+        {"gateWeaveProfileSelector", "GateWeave::selector: No profile repo found: Quenatix error: Could not find "
+                                     "profile repository: film"},
+        {"grainProfileSelector", "Grain::update_selectors: No profile repo found: Quenatix error: Could not find "
+                                 "profile repository: film"},
+        {"filmDamageGlobalPresetSelector", "FilmDamage::selector: No profile repo found: Quenatix error: Could not "
+                                           "find profile repository: dirt"},
+    };
+    for (const auto& [selector, message] : pages) {
+        SCOPED_TRACE(selector);
+        EXPECT_TRUE(instance->param(selector)->option_enums.empty());
+        EXPECT_NE(log.find(message), std::string::npos) << log;
+    }
+    // with no look to copy, the controlled sliders are greyed and the records keep their values
+    EXPECT_FALSE(instance->param("bloomHighlightsThreshold")->enabled);
+    ASSERT_TRUE(instance->set_double("bloomHighlightsThreshold", 12.0, Change{kOfxChangePluginEdited, {}}));
+    testhost::FloatImage output(OfxRectI{0, 0, 8, 6});
+    testhost::RenderRequest request;
+    request.output = output.view();
+    ASSERT_TRUE(instance->render(request));
+    const State s = state_of(*instance);
+    EXPECT_EQ(s.bloom_options.bloom.thresholds.value, states::Bloom().bloom.thresholds.value);
+    const std::string after = read_file(plugin_log_path());
+    for (const char* message : {"GrainContext::update_state: grain profile repository not initialized",
+                                "GateWeave::update_state: No profile repo found", "FilmDamage::update_state: No "
+                                "profile repo found", "Bloom::selector: No profile repo found"})
+        EXPECT_NE(after.find(message, log.size()), std::string::npos) << message;
+}
+
 } // namespace
 } // namespace quenatix::test
