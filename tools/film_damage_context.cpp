@@ -107,16 +107,18 @@ void FilmDamageContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextE
     define_double_param(desc, p::chromaticity, "Global Chromaticity", "Global Chromaticity", page, nullptr,
                         defaults.chromaticity.value, 0.0, 100.0, 0.1, true);
     const bool bit = tool_bits::any(main_flag_, tool_bits::film_damage);
-    auto define_switch = [&](const char* name, const char* label, const char* long_label, bool default_value) {
+    auto define_switch = [&](const char* name, const char* label, const char* short_label, const char* long_label,
+                             bool default_value) {
         auto* param = desc.defineBooleanParam(name);
-        param->setLabels(label, long_label, long_label);
+        param->setLabels(label, short_label, long_label);
         param->setEvaluateOnChange(true);
         param->setAnimates(false);
         param->setDefault(default_value);
         page->addChild(*param);
     };
-    define_switch(p::amount_jitter, "Amount Jitter", "Amount Jitter Enabled", bit || defaults.amount_jitter);
-    define_switch(p::enabled, "Enabled", "All Damage Enabled", bit || defaults.enabled);
+    define_switch(p::amount_jitter, "Amount Jitter", "Amount Jitter", "Amount Jitter Enabled",
+                  bit || defaults.amount_jitter);
+    define_switch(p::enabled, "Enabled", "All Damage Enabled", "All Damage Enabled", bit || defaults.enabled);
 }
 
 void FilmDamageContext::apply_kinds(const states::FilmDamage& preset, bool defaults_only) {

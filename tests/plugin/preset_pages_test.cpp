@@ -481,6 +481,8 @@ TEST_F(PresetToolsTest, DamageKindParametersAreNamedAfterTheKind) {
     EXPECT_EQ(negative.hint, "Dust White-Black");
     EXPECT_EQ(instance->param("filmDamageGroupHairs_enabled")->label, "Hairs Enabled");
     EXPECT_EQ(instance->param("filmDamageEnabled")->short_label, "All Damage Enabled");
+    EXPECT_EQ(instance->param("filmDamageAmountJitter")->short_label, "Amount Jitter");
+    EXPECT_EQ(instance->param("filmDamageAmountJitter")->long_label, "Amount Jitter Enabled");
     EXPECT_EQ(instance->param("filmDamageGlobalPeriod")->max, std::vector<double>{120});
     // the free slider and the switches stay live in a look
     for (const char* name : {"amountImpactDamageGroup", "filmDamageAmountJitter", "filmDamageEnabled"})
