@@ -55,6 +55,15 @@ void finish_queues() {
     for (cl_command_queue queue : queues_to_finish) clFinish(queue);
 }
 
+// The same once the tests have run, before main returns: at exit the compiler's statics made during
+// the tests (after the handler above was registered) may already be gone when PoCL compiles a kernel
+// that a test left queued, and the compiler crashes in them.
+class FinishQueuesEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { finish_queues(); }
+};
+auto* const finish_environment = ::testing::AddGlobalTestEnvironment(new FinishQueuesEnvironment);
+
 } // namespace
 
 void finish_at_exit(cl_command_queue queue) {
