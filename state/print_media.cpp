@@ -48,11 +48,12 @@ void PrintMediaList::add(PrintMediaItem item) {
     insert(items_, std::move(item));
 }
 
-void PrintMediaList::refill(const std::vector<PrintMediaItem>& added) {
+std::vector<PrintMediaItem> PrintMediaList::refill(const std::vector<PrintMediaItem>& added) {
     std::vector<PrintMediaItem> items = builtin_print_media();
     for (const PrintMediaItem& item : added) insert(items, item);
     std::lock_guard<std::mutex> lock(mutex_);
-    items_.swap(items);
+    items_ = items;
+    return items;
 }
 
 PrintMediaList& get_print_media_list() {

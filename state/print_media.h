@@ -38,8 +38,9 @@ public:
     void rebuild();
     // Appended to an empty list, else inserted before the last item (the built-in paper stays last).
     void add(PrintMediaItem item);
-    // The built-in media with `added` inserted in order, as one change.
-    void refill(const std::vector<PrintMediaItem>& added);
+    // The built-in media with `added` inserted in order, as one change; returns the items it set, which
+    // another instance's refill may have replaced by the time the list is read again.
+    std::vector<PrintMediaItem> refill(const std::vector<PrintMediaItem>& added);
 
 private:
     mutable std::mutex mutex_;

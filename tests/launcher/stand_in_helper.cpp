@@ -4,6 +4,8 @@
 // "--profile-state-file"; then exits with $QUENATIX_STAND_IN_EXIT (default 0).
 // $QUENATIX_STAND_IN_SLEEP_MS makes it wait before it exits; $QUENATIX_STAND_IN_MEET=N makes it wait
 // (at most 20 s) until N stand-ins have started, so that tests can run launches side by side.
+// $QUENATIX_STAND_IN_COPY_FROM and $QUENATIX_STAND_IN_COPY_TO make it copy the one folder's tree over
+// the other before it exits, as a download would.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -93,6 +96,16 @@ int main(int argc, char** argv) {
             std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 07777));
             write(dir + "/state_mode", mode);
         }
+    }
+
+    const std::string copy_from = env("QUENATIX_STAND_IN_COPY_FROM", "");
+    const std::string copy_to = env("QUENATIX_STAND_IN_COPY_TO", "");
+    if (!copy_from.empty() && !copy_to.empty()) {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        fs::create_directories(copy_to, error);
+        fs::copy(copy_from, copy_to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+        if (error) return 91;
     }
 
     const int sleep_ms = std::atoi(env("QUENATIX_STAND_IN_SLEEP_MS", "0").c_str());

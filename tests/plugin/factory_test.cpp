@@ -15,7 +15,7 @@
 #include "tools/color_checker_page.h"
 #include "tools/export_page.h"
 #include "tools/film_breath_context.h"
-#include "tools/optional_contexts.h"
+#include "tools/film_print_page.h"
 #include "tools/tool_pages.h"
 
 namespace quenatix::test {
