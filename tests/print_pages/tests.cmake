@@ -18,10 +18,12 @@ quenatix_probe_bundle(print_correction_bundle QuenatixTolvenmarkPrintCorrection
   ${CMAKE_CURRENT_SOURCE_DIR}/print_pages/print_correction_registration.cpp)
 quenatix_add_test(print_page_tests
   print_pages/print_pages_test.cpp
+  print_pages/print_pages_download_test.cpp
   LIBS quenatix_print_page_fixtures quenatix_testhost)
 target_include_directories(print_page_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/plugin)
-add_dependencies(print_page_tests print_pages_bundle print_correction_bundle)
+add_dependencies(print_page_tests print_pages_bundle print_correction_bundle quenatix_stand_in_helper)
 target_compile_definitions(print_page_tests PRIVATE
+  QUENATIX_STAND_IN_HELPER="$<TARGET_FILE:quenatix_stand_in_helper>"
   QUENATIX_PRINT_PAGES_BUNDLE="${QUENATIX_PRINT_PAGES_BUNDLE_DIR}"
   QUENATIX_PRINT_CORRECTION_BUNDLE="${QUENATIX_PRINT_CORRECTION_BUNDLE_DIR}"
   QUENATIX_PROBE_BUNDLE="${QUENATIX_PROBE_BUNDLE_DIR}"
