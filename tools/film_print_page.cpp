@@ -3,13 +3,13 @@
 #include "ofx/params/film_print_params.h"
 #include "ofx/support/ofxs_log.h"
 #include "ofx/tool_bits.h"
-#include "tools/page_params.h"
+#include "tools/download_button.h"
 #include "tools/print_media_choice.h"
+#include "tools/tool_page.h"
 
 namespace quenatix::ofx {
 
 namespace p = film_print_params;
-using namespace profile_pages;
 
 FilmPrintContext::FilmPrintContext(std::int32_t flags, std::int32_t main_flag, std::shared_ptr<platform::User> user,
                                    OFX::ImageEffect* effect)
@@ -46,10 +46,10 @@ void FilmPrintContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEn
 
 void FilmPrintContext::describe_print_correction(OFX::ImageEffectDescriptor& desc) {
     const states::Print& print = default_state().print_options;
-    OFX::PageParamDescriptor* page = define_page(desc, p::page, "Print", "Print", "Print", "Print Options");
+    OFX::PageParamDescriptor* page = page::define_page(desc, p::page, "Print", "Print Options");
     if (tool_bits::any(flags_, tool_bits::print_media)) {
         define_str_choice_param(desc, p::profile_list, "Profile", "Choose Print Profile", page, nullptr);
-        define_download_button(desc, p::download_button, page);
+        page::define_download_button(desc, page, p::download_button);
         define_double_param(desc, p::target_white, "Target White", "Target White", page, nullptr, 0.0, -2.0, 2.0, 0.01,
                             true);
         auto* hash = desc.defineIntParam(p::profile_hash);
@@ -62,35 +62,34 @@ void FilmPrintContext::describe_print_correction(OFX::ImageEffectDescriptor& des
     }
     define_double_param(desc, p::exposure, "Exposure (Ev)", "Apply film positive slide Exposure correction", page,
                         nullptr, print.exposure, -3.0, 3.0, 0.01, true);
-    define_ranged_slider(desc, p::contrast, "Tonal Contrast", "Apply film positive slide Contrast correction", page,
-                         print.tonal_contrast, 1.0);
-    define_ranged_slider(desc, p::color_density, "Color Density", "Apply film positive slide Color Density correction",
-                         page, print.color_density, 1.0);
-    define_ranged_slider(desc, p::saturation, "Saturation", "Apply film saturation correction", page, print.saturation,
-                         1.0);
-    define_switch(desc, p::film_emulation, print.print_film_emulation, "Analogue Range Limiter",
-                  "Analogue Range Limiter", page, false);
-    define_switch(desc, p::enabled, print.enabled, "Enabled", "Enabled", page, false);
+    page::define_slider(desc, page, p::contrast, "Tonal Contrast", "Apply film positive slide Contrast correction",
+                        print.tonal_contrast);
+    page::define_slider(desc, page, p::color_density, "Color Density",
+                        "Apply film positive slide Color Density correction", print.color_density);
+    page::define_slider(desc, page, p::saturation, "Saturation", "Apply film saturation correction", print.saturation);
+    page::define_switch(desc, page, p::film_emulation, "Analogue Range Limiter", print.print_film_emulation);
+    page::define_switch(desc, page, p::enabled, "Enabled", print.enabled);
 }
 
 void FilmPrintContext::describe_color_head(OFX::ImageEffectDescriptor& desc) {
     const states::Print& print = default_state().print_options;
     const states::ColorHead& head = print.color_head;
-    OFX::PageParamDescriptor* page =
-        define_page(desc, p::color_head_page, "Color Head", "YMC CH", "Color Head", "YMC Color Head");
-    define_ranged_slider(desc, p::yellow, "Yellow - Blue", "Apply Yellow Filter", page, head.yellow, 1.0);
-    define_ranged_slider(desc, p::magenta, "Magenta - Green", "Apply Magenta Filter", page, head.magenta, 1.0);
-    define_ranged_slider(desc, p::cyan, "Cyan - Red", "Apply Cyan Filter", page, head.cyan, 1.0);
-    define_switch(desc, p::gang, head.colors_gang, "Gang", "Gang Filters", page, false);
-    define_ranged_slider(desc, p::shadows, "Shadows Tone", "Shadow Tone", page, print.toning.shadows, 1.0);
-    define_ranged_slider(desc, p::midtones, "Midtones Tone", "Midtones Tone", page, print.toning.midtones, 1.0);
-    define_ranged_slider(desc, p::highlights, "Highlights Tone", "Highlight Tone", page, print.toning.highlights, 1.0);
-    define_ranged_slider(desc, p::preserve_exposure, "Preserve Exposure", "Preserve Exposure", page,
-                         head.preserve_exposure, 1.0);
-    define_ranged_slider(desc, p::impact, "Impact", "CH Impact", page, head.blending.opacity, 1.0);
-    // The colour head's switch stays animatable.
-    define_switch(desc, p::color_head_enabled, tool_bits::any(main_flag_, tool_bits::color_head) || head.enabled,
-                  "Enabled", "Enable Color Head", page, true);
+    OFX::PageParamDescriptor* page = page::define_page(desc, p::color_head_page, "Color Head", "YMC Color Head");
+    page->setLabels("Color Head", "YMC CH", "Color Head");
+    page::define_slider(desc, page, p::yellow, "Yellow - Blue", "Apply Yellow Filter", head.yellow);
+    page::define_slider(desc, page, p::magenta, "Magenta - Green", "Apply Magenta Filter", head.magenta);
+    page::define_slider(desc, page, p::cyan, "Cyan - Red", "Apply Cyan Filter", head.cyan);
+    page::define_switch(desc, page, p::gang, "Gang", head.colors_gang)->setLabels("Gang", "Gang", "Gang Filters");
+    page::define_slider(desc, page, p::shadows, "Shadows Tone", "Shadow Tone", print.toning.shadows);
+    page::define_slider(desc, page, p::midtones, "Midtones Tone", "Midtones Tone", print.toning.midtones);
+    page::define_slider(desc, page, p::highlights, "Highlights Tone", "Highlight Tone", print.toning.highlights);
+    page::define_slider(desc, page, p::preserve_exposure, "Preserve Exposure", "Preserve Exposure",
+                        head.preserve_exposure);
+    page::define_slider(desc, page, p::impact, "Impact", "CH Impact", head.blending.opacity);
+    // The colour head's switch leaves animation to the host.
+    page::define_switch(desc, page, p::color_head_enabled, "Enabled",
+                        page::enabled_by_default(main_flag_, tool_bits::color_head, head.enabled), false)
+        ->setLabels("Enabled", "Enabled", "Enable Color Head");
 }
 
 void FilmPrintContext::refresh_print_profile_list() {
@@ -124,7 +123,7 @@ void FilmPrintContext::gang_sliders(const std::string& name, double time) {
 
 State FilmPrintContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
     state = pass_through(std::move(state));
-    if (args.reason != OFX::eChangeUserEdit) return state;
+    if (!page::is_user_edit(args)) return state;
     const bool gang_on = gang_ && gang_->getValue();
     if (name == p::gang && gang_on) {
         const states::ColorHead& head = default_state().print_options.color_head;
@@ -155,28 +154,27 @@ State FilmPrintContext::on_download(State state, const OFX::InstanceChangedArgs&
 State FilmPrintContext::update_state(State state, const OFX::RenderArguments& args) {
     state = pass_through(std::move(state));
     const double t = args.time;
-    const auto at = [t](OFX::DoubleParam* param) { return static_cast<float>(param->getValueAtTime(t)); };
     states::Print& print = state.print_options;
-    if (exposure_) print.exposure = at(exposure_);
-    if (target_white_) print.print_media.iso_index = at(target_white_);
-    if (contrast_) print.tonal_contrast.value = at(contrast_);
-    if (color_density_) print.color_density.value = at(color_density_);
-    if (saturation_) print.saturation.value = at(saturation_);
+    page::read_value(exposure_, t, print.exposure);
+    page::read_value(target_white_, t, print.print_media.iso_index);
+    page::read_slider(contrast_, t, print.tonal_contrast);
+    page::read_slider(color_density_, t, print.color_density);
+    page::read_slider(saturation_, t, print.saturation);
     print.print_film_emulation = film_emulation_ ? film_emulation_->getValue() : false;
     print.enabled = print_enabled_ ? print_enabled_->getValue() : false;
 
     states::ColorHead& head = print.color_head;
-    if (preserve_exposure_) head.preserve_exposure.value = at(preserve_exposure_);
-    if (impact_) head.blending.opacity.value = at(impact_);
+    page::read_slider(preserve_exposure_, t, head.preserve_exposure);
+    page::read_slider(impact_, t, head.blending.opacity);
     head.enabled = color_head_enabled_ ? color_head_enabled_->getValue() : false;
     print.toning.enabled = head.enabled;
     if (gang_) head.colors_gang = gang_->getValue();
-    if (yellow_) head.yellow.value = at(yellow_);
-    if (magenta_) head.magenta.value = at(magenta_);
-    if (cyan_) head.cyan.value = at(cyan_);
-    if (shadows_) print.toning.shadows.value = at(shadows_);
-    if (midtones_) print.toning.midtones.value = at(midtones_);
-    if (highlights_) print.toning.highlights.value = at(highlights_);
+    page::read_slider(yellow_, t, head.yellow);
+    page::read_slider(magenta_, t, head.magenta);
+    page::read_slider(cyan_, t, head.cyan);
+    page::read_slider(shadows_, t, print.toning.shadows);
+    page::read_slider(midtones_, t, print.toning.midtones);
+    page::read_slider(highlights_, t, print.toning.highlights);
 
     if (profile_list_ && user_) state.bind_print_profile(profile_list_->getValue(), *user_);
     return state;
@@ -184,8 +182,8 @@ State FilmPrintContext::update_state(State state, const OFX::RenderArguments& ar
 
 State FilmPrintContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
     state = pass_through(std::move(state));
-    if (print_enabled_) print_enabled_->setValue(false);
-    if (color_head_enabled_) color_head_enabled_->setValue(false);
+    page::switch_off(print_enabled_);
+    page::switch_off(color_head_enabled_);
     state.print_options.enabled = false;
     state.print_options.color_head.enabled = false;
     state.print_options.toning.enabled = false;

@@ -4,12 +4,12 @@
 #include "ofx/support/ofxs_log.h"
 #include "ofx/tool_bits.h"
 #include "tools/film_profile_choice.h"
-#include "tools/page_params.h"
+#include "tools/download_button.h"
+#include "tools/tool_page.h"
 
 namespace quenatix::ofx {
 
 namespace p = film_profile_params;
-using namespace profile_pages;
 
 namespace {
 // The developer sliders step by a tenth as a float holds it.
@@ -36,29 +36,29 @@ FilmProfileContext::~FilmProfileContext() { default_profile_id_.clear(); }
 
 void FilmProfileContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) {
     const State& defaults = default_state();
-    OFX::PageParamDescriptor* page = define_page(desc, p::page, "Film", "Film", "Film", "Quenatix Film Profiles");
+    OFX::PageParamDescriptor* page = page::define_page(desc, p::page, "Film", "Quenatix Film Profiles");
     define_str_choice_param(desc, p::profile_list, "Profile", "Choose Film Profile", page, nullptr);
-    define_download_button(desc, p::download_button, page);
+    page::define_download_button(desc, page, p::download_button);
     define_double_param(desc, p::push_pull, "Push/Pull (Ev)", "Apply Film Pull/Push Correction", page, nullptr, 0.0,
                         -2.0, 2.0, 0.01, true);
-    define_switch(desc, p::enabled, tool_bits::any(main_flag_, tool_bits::film_profile) || defaults.film.enabled,
-                  "Enabled", "Enabled", page, false);
+    page::define_switch(desc, page, p::enabled, "Enabled",
+                        page::enabled_by_default(main_flag_, tool_bits::film_profile, defaults.film.enabled));
 
     if (!tool_bits::any(flags_, tool_bits::developer)) return;
     const states::Developer& developer = defaults.input.developer;
-    OFX::PageParamDescriptor* dev = define_page(desc, p::developer_page, "Film Developer", "Developer",
-                                                "Film Developer Preparation", "Film Developer Preparation");
-    define_ranged_slider(desc, p::contrast_gain, "Contrast Boost", "Contrast Boost", dev, developer.contrast,
-                         developer_increment);
-    define_ranged_slider(desc, p::contrast_base, "Gamma Correction", "Gamma Correction", dev, developer.midtone_point,
-                         developer_increment);
-    define_ranged_slider(desc, p::contrast_color, "Color Separation", "Color Separation", dev,
-                         developer.color_contrast, developer_increment);
-    define_ranged_slider(desc, p::color_boost, "Color Boost", "Color Boost", dev, developer.color_boost,
-                         developer_increment);
-    define_switch(desc, p::developer_enabled,
-                  tool_bits::any(main_flag_, tool_bits::developer) || developer.enabled, "Enabled", "Enabled", dev,
-                  false);
+    OFX::PageParamDescriptor* dev = page::define_page(desc, p::developer_page, "Film Developer",
+                                                      "Film Developer Preparation", "Film Developer Preparation");
+    dev->setLabels("Film Developer", "Developer", "Film Developer Preparation");
+    page::define_slider(desc, dev, p::contrast_gain, "Contrast Boost", "Contrast Boost", developer.contrast,
+                        developer_increment);
+    page::define_slider(desc, dev, p::contrast_base, "Gamma Correction", "Gamma Correction", developer.midtone_point,
+                        developer_increment);
+    page::define_slider(desc, dev, p::contrast_color, "Color Separation", "Color Separation",
+                        developer.color_contrast, developer_increment);
+    page::define_slider(desc, dev, p::color_boost, "Color Boost", "Color Boost", developer.color_boost,
+                        developer_increment);
+    page::define_switch(desc, dev, p::developer_enabled, "Enabled",
+                        page::enabled_by_default(main_flag_, tool_bits::developer, developer.enabled));
 }
 
 void FilmProfileContext::refresh_profile_list(double time) {
@@ -114,22 +114,21 @@ State FilmProfileContext::update_state(State state, const OFX::RenderArguments& 
         profile_list_->getValueAtTime(t, id);
         if (user_) state.bind_film_profile(id, *user_);
     }
-    const auto at = [t](OFX::DoubleParam* param) { return static_cast<float>(param->getValueAtTime(t)); };
     if (profile_enabled_) state.film.enabled = profile_enabled_->getValueAtTime(t);
-    if (push_pull_) state.film.iso_index = at(push_pull_);
+    page::read_value(push_pull_, t, state.film.iso_index);
     states::Developer& developer = state.input.developer;
-    if (contrast_gain_) developer.contrast.value = at(contrast_gain_);
-    if (contrast_base_) developer.midtone_point.value = at(contrast_base_);
-    if (contrast_color_) developer.color_contrast.value = at(contrast_color_);
-    if (color_boost_) developer.color_boost.value = at(color_boost_);
+    page::read_slider(contrast_gain_, t, developer.contrast);
+    page::read_slider(contrast_base_, t, developer.midtone_point);
+    page::read_slider(contrast_color_, t, developer.color_contrast);
+    page::read_slider(color_boost_, t, developer.color_boost);
     if (developer_enabled_) developer.enabled = developer_enabled_->getValueAtTime(t);
     return state;
 }
 
 State FilmProfileContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
     state = pass_through(std::move(state));
-    if (profile_enabled_) profile_enabled_->setValue(false);
-    if (developer_enabled_) developer_enabled_->setValue(false);
+    page::switch_off(profile_enabled_);
+    page::switch_off(developer_enabled_);
     state.film.enabled = false;
     state.input.developer.enabled = false;
     return state;

@@ -56,10 +56,11 @@ const std::vector<std::string> kDescribeOrder = {
 };
 
 // The pages of this set of tools, which must all be there.
-const std::vector<std::string> kOwnPages = {"inputGroup",    "filmCompressionGroup", "blurGroup",
-                                            "halationGroup", "overscanName",         "vignetteGroup",
-                                            "falseColorGroup", "outputGroup",        "exportGroup",
-                                            "cc_Group",      "propertiesGroup"};
+const std::vector<std::string> kOwnPages = {"inputGroup",      "profilesGroup",        "developerGroup",
+                                            "filmCompressionGroup", "blurGroup",     "printCorrectionGroup",
+                                            "colorHeadGroup",  "halationGroup",        "overscanName",
+                                            "vignetteGroup",   "falseColorGroup",      "outputGroup",
+                                            "exportGroup",     "cc_Group",             "propertiesGroup"};
 
 TEST_F(AllToolsTest, EveryPageIsDeclaredOnceInTheDescribeOrder) {
     auto instance = create();
