@@ -1,6 +1,7 @@
 #include "processor/base_stage.h"
 
 #include "processor/gate_kernels.h"
+#include "processor/kernels/state_kernel.h"
 #include "processor/unavailable_tools.h"
 #include "processor/video/stream_input.h"
 
@@ -87,6 +88,10 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
         color_head_ = std::make_shared<ColorHeadKernel>(queue, state, nullptr, nullptr, wait, library);
         add(color_head_, false, true);
     }
+    if (state.film_damage.present) {
+        film_damage_ = make_gate_kernel(GateKernel::film_damage, queue, state, wait, library);
+        add(film_damage_, true, true);
+    }
     if (print.present || state.film_breath.present) {
         film_saturation_ = std::make_shared<FilmSaturationKernel>(queue, state, nullptr, nullptr, wait, library);
         add(film_saturation_, true, true);
@@ -99,6 +104,7 @@ Base::~Base() {
     // Reverse order of declaration, then the Filter base (which also holds the kernels in its items).
     viewport_.reset();
     overscan_.reset();
+    film_damage_.reset();
     vignette_.reset();
     color_head_.reset();
     film_saturation_.reset();
@@ -123,6 +129,9 @@ Base::~Base() {
 void Base::add_overscan_listeners() {
     auto* mask = dynamic_cast<OverscanMask*>(overscan_.get());
     if (!mask) return;
+    // The damage kernel runs after the overscan kernel: the frame's mask keeps patches off the strips.
+    if (auto* damage = dynamic_cast<OverscanMask*>(film_damage_.get()))
+        mask->add_mask_listener([damage, mask] { damage->set_mask(mask->get_mask()); });
     // The glow kernels run before the overscan kernel: they keep what they receive for a later run.
     if (mixer_) mask->add_mask_listener([this, mask] { mixer_->set_overscan_mask(mask->get_mask()); });
     if (halation_) mask->add_mask_listener([this, mask] { halation_->set_overscan_mask(mask->get_mask()); });
@@ -158,8 +167,8 @@ std::string Base::kernel_name(const Kernel* kernel) const {
         {film_normalize_.get(), "normalize"},          {film_profile_.get(), "film profile"},
         {print_profile_.get(), "print profile"},       {print_transform_.get(), "print transform"},
         {film_expand_.get(), "expand"},                {color_head_.get(), "colour head"},
-        {film_saturation_.get(), "saturation"},        {output_transform_.get(), "output transform"},
-        {overscan_.get(), "overscan"},
+        {film_damage_.get(), "film damage"},           {film_saturation_.get(), "saturation"},
+        {output_transform_.get(), "output transform"}, {overscan_.get(), "overscan"},
     };
     for (const auto& [held, name] : names)
         if (held && held == kernel) return name;
@@ -253,6 +262,11 @@ void Base::update(const State& s) {
     if (overscan_) {
         if (auto* options = dynamic_cast<StateOptions*>(overscan_.get())) options->set_options(s);
         set_enabled(overscan_, s.overscan.enabled);
+    }
+    if (film_damage_) {
+        hand_viewport(*film_damage_);
+        if (auto* options = dynamic_cast<StateOptions*>(film_damage_.get())) options->set_options(s);
+        set_enabled(film_damage_, s.film_damage.enabled);
     }
     if (film_expand_) {
         film_expand_->set_options(s);

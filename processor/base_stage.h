@@ -76,6 +76,8 @@ public:
     const std::shared_ptr<ColorHeadKernel>& get_color_head() const { return color_head_; }
     // Made by the gate library's maker; also an OverscanMask and a StateOptions.
     const std::shared_ptr<Kernel>& get_overscan() const { return overscan_; }
+    // A gate kernel (see gate_kernels.h).
+    const std::shared_ptr<Kernel>& get_film_damage() const { return film_damage_; }
 
     // The tool name of one of the stage's kernels ("input transform", "white balance", "film print",
     // ...), for diagnostics; empty for a kernel the stage does not hold.
@@ -110,6 +112,7 @@ private:
     std::shared_ptr<FilmSaturationKernel> film_saturation_;
     std::shared_ptr<ColorHeadKernel> color_head_;
     std::shared_ptr<VignetteKernel> vignette_;
+    std::shared_ptr<Kernel> film_damage_;
     std::shared_ptr<Kernel> overscan_;
     std::shared_ptr<Viewport> viewport_;
 };

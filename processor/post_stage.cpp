@@ -1,5 +1,6 @@
 #include "processor/post_stage.h"
 
+#include "processor/gate_kernels.h"
 #include "processor/unavailable_tools.h"
 
 namespace quenatix::processor {
@@ -20,7 +21,10 @@ Post::Post(const void* command_queue, const State& state, const std::shared_ptr<
                                                             wait_until_completed, library_path);
         add(output_blend_, true, true);
     }
-    // The gate weave would come next (refused above).
+    if (state.gate_weave.present) {
+        gate_weave_ = make_gate_kernel(GateKernel::gate_weave, command_queue, state, wait_until_completed, library_path);
+        add(gate_weave_, true, false);
+    }
     if (state.output.false_colors.present || clipping.present) {
         if (state.input.camera.present || state.input.present) {
             input_transform_ = std::make_shared<StreamTransform>(command_queue, nullptr, nullptr, state.input.space,
@@ -42,6 +46,7 @@ Post::Post(const void* command_queue, const State& state, const std::shared_ptr<
 
 Post::~Post() {
     unprocessed_source_.reset();
+    gate_weave_.reset();
     output_blend_.reset();
     clipping_colors_.reset();
     output_transform_.reset();
@@ -56,6 +61,7 @@ void Post::set_blend_source(const std::shared_ptr<TextureHolder>& texture) {
 std::string Post::kernel_name(const Kernel* kernel) const {
     const std::pair<const Kernel*, const char*> names[] = {
         {output_blend_.get(), "output blend"},
+        {gate_weave_.get(), "gate weave"},
         {input_transform_.get(), "input transform"},
         {clipping_colors_.get(), "clipping colours"},
         {output_transform_.get(), "output transform"},
@@ -68,6 +74,8 @@ std::string Post::kernel_name(const Kernel* kernel) const {
 void Post::update(const State& s) {
     // The output blend keeps the enabled flag it was added with: it runs in every frame.
     if (output_blend_) output_blend_->set_options(s);
+    // The weave keeps the state it was built with (the time curves wrote the frame's values into it).
+    if (gate_weave_) set_enabled(gate_weave_, s.gate_weave.enabled);
     const auto& clipping = s.output.clipping_colors;
     if (clipping_colors_) {
         clipping_colors_->set_thresholds(clipping.low, clipping.high);

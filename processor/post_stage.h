@@ -39,12 +39,15 @@ public:
     const std::shared_ptr<StreamTransform>& get_output_transform() const { return output_transform_; }
     const std::shared_ptr<ClippingColorsKernel>& get_clipping_colors() const { return clipping_colors_; }
     const std::shared_ptr<OutputBlendKernel>& get_output_blend() const { return output_blend_; }
+    // A gate kernel (see gate_kernels.h).
+    const std::shared_ptr<Kernel>& get_gate_weave() const { return gate_weave_; }
 
 private:
     std::shared_ptr<StreamTransform> input_transform_;
     std::shared_ptr<StreamTransform> output_transform_;
     std::shared_ptr<ClippingColorsKernel> clipping_colors_;
     std::shared_ptr<OutputBlendKernel> output_blend_;
+    std::shared_ptr<Kernel> gate_weave_;
     std::shared_ptr<TextureHolder> unprocessed_source_;
 };
 

@@ -51,6 +51,25 @@ std::vector<KernelSignature> lut_conversions() {
     return table;
 }
 
+// The damage overlays: inTexture, outTexture, then a patch texture and its record per patch, then the
+// damage mask.
+std::vector<KernelSignature> patch_overlays() {
+    const char* const patches[] = {"patch", "patch2", "patch3", "patch4", "patch5", "patch6"};
+    const char* const records[] = {"params", "params2", "params3", "params4", "params5", "params6"};
+    std::vector<KernelSignature> table;
+    for (int n = 1; n <= 6; ++n) {
+        KernelSignature s{"kernel_quenatix_patch0" + std::to_string(n) + "_overlay",
+                          {read_only("inTexture"), write_only("outTexture")}};
+        for (int k = 0; k < n; ++k) {
+            s.args.push_back(read_only(patches[k]));
+            s.args.push_back(global_buffer(records[k], "patch_params_t*"));
+        }
+        s.args.push_back(read_only("damage_mask"));
+        table.push_back(std::move(s));
+    }
+    return table;
+}
+
 const std::vector<KernelSignature>& bound_kernels() {
     static const std::vector<KernelSignature> table = [] {
         std::vector<KernelSignature> t = {
@@ -255,8 +274,14 @@ const std::vector<KernelSignature>& bound_kernels() {
               by_value("cs_forward_matrix", "float16"), by_value("cs_inverse_matrix", "float16"),
               by_value("direction", "QNTX_TransformDirection"), by_value("transform_lut_enabled", "uint"),
               by_value("transform_function_enabled", "uint"), by_value("impact", "float")}},
+
+            // Film gate: gate weave.
+            {"kernel_gate_weave",
+             {read_only("source"), write_only("destination"), by_value("scale", "float"), by_value("x", "float"),
+              by_value("y", "float"), by_value("angle", "float")}},
         };
         for (KernelSignature& conversion : lut_conversions()) t.push_back(std::move(conversion));
+        for (KernelSignature& overlay : patch_overlays()) t.push_back(std::move(overlay));
         return t;
     }();
     return table;

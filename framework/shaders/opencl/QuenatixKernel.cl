@@ -54,3 +54,7 @@
 #include "shared/OutputBlend.h"
 #include "shared/OverscanPlacement.h"
 #include "shared/Overscan.h"
+#include "shared/PatchParams.h"
+#include "shared/FilmPatch.h"
+#include "shared/FilmDamage.h"
+#include "shared/GateWeave.h"

@@ -1,0 +1,94 @@
+// The damage overlay kernels: one pass lays 1 to 6 patches over every texel of the picture, in order.
+#pragma once
+
+#include "shared/FilmPatch.h"
+
+__kernel void kernel_quenatix_patch01_overlay(__read_only image2d_t inTexture, __write_only image2d_t outTexture,
+    __read_only image2d_t patch, __global const patch_params_t* params,
+    __read_only image2d_t damage_mask) {
+    Texel2d t = make_texel2d(outTexture);
+    if (!get_texel_boundary(t)) return;
+    float4 c = sampled_color(inTexture, t.size, t.gid);
+    c = apply_patch(c, t.gid, t.size, patch, params, damage_mask);
+    write_image(outTexture, c, t.gid);
+}
+
+__kernel void kernel_quenatix_patch02_overlay(__read_only image2d_t inTexture, __write_only image2d_t outTexture,
+    __read_only image2d_t patch, __global const patch_params_t* params,
+    __read_only image2d_t patch2, __global const patch_params_t* params2,
+    __read_only image2d_t damage_mask) {
+    Texel2d t = make_texel2d(outTexture);
+    if (!get_texel_boundary(t)) return;
+    float4 c = sampled_color(inTexture, t.size, t.gid);
+    c = apply_patch(c, t.gid, t.size, patch, params, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch2, params2, damage_mask);
+    write_image(outTexture, c, t.gid);
+}
+
+__kernel void kernel_quenatix_patch03_overlay(__read_only image2d_t inTexture, __write_only image2d_t outTexture,
+    __read_only image2d_t patch, __global const patch_params_t* params,
+    __read_only image2d_t patch2, __global const patch_params_t* params2,
+    __read_only image2d_t patch3, __global const patch_params_t* params3,
+    __read_only image2d_t damage_mask) {
+    Texel2d t = make_texel2d(outTexture);
+    if (!get_texel_boundary(t)) return;
+    float4 c = sampled_color(inTexture, t.size, t.gid);
+    c = apply_patch(c, t.gid, t.size, patch, params, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch2, params2, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch3, params3, damage_mask);
+    write_image(outTexture, c, t.gid);
+}
+
+__kernel void kernel_quenatix_patch04_overlay(__read_only image2d_t inTexture, __write_only image2d_t outTexture,
+    __read_only image2d_t patch, __global const patch_params_t* params,
+    __read_only image2d_t patch2, __global const patch_params_t* params2,
+    __read_only image2d_t patch3, __global const patch_params_t* params3,
+    __read_only image2d_t patch4, __global const patch_params_t* params4,
+    __read_only image2d_t damage_mask) {
+    Texel2d t = make_texel2d(outTexture);
+    if (!get_texel_boundary(t)) return;
+    float4 c = sampled_color(inTexture, t.size, t.gid);
+    c = apply_patch(c, t.gid, t.size, patch, params, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch2, params2, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch3, params3, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch4, params4, damage_mask);
+    write_image(outTexture, c, t.gid);
+}
+
+__kernel void kernel_quenatix_patch05_overlay(__read_only image2d_t inTexture, __write_only image2d_t outTexture,
+    __read_only image2d_t patch, __global const patch_params_t* params,
+    __read_only image2d_t patch2, __global const patch_params_t* params2,
+    __read_only image2d_t patch3, __global const patch_params_t* params3,
+    __read_only image2d_t patch4, __global const patch_params_t* params4,
+    __read_only image2d_t patch5, __global const patch_params_t* params5,
+    __read_only image2d_t damage_mask) {
+    Texel2d t = make_texel2d(outTexture);
+    if (!get_texel_boundary(t)) return;
+    float4 c = sampled_color(inTexture, t.size, t.gid);
+    c = apply_patch(c, t.gid, t.size, patch, params, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch2, params2, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch3, params3, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch4, params4, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch5, params5, damage_mask);
+    write_image(outTexture, c, t.gid);
+}
+
+__kernel void kernel_quenatix_patch06_overlay(__read_only image2d_t inTexture, __write_only image2d_t outTexture,
+    __read_only image2d_t patch, __global const patch_params_t* params,
+    __read_only image2d_t patch2, __global const patch_params_t* params2,
+    __read_only image2d_t patch3, __global const patch_params_t* params3,
+    __read_only image2d_t patch4, __global const patch_params_t* params4,
+    __read_only image2d_t patch5, __global const patch_params_t* params5,
+    __read_only image2d_t patch6, __global const patch_params_t* params6,
+    __read_only image2d_t damage_mask) {
+    Texel2d t = make_texel2d(outTexture);
+    if (!get_texel_boundary(t)) return;
+    float4 c = sampled_color(inTexture, t.size, t.gid);
+    c = apply_patch(c, t.gid, t.size, patch, params, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch2, params2, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch3, params3, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch4, params4, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch5, params5, damage_mask);
+    c = apply_patch(c, t.gid, t.size, patch6, params6, damage_mask);
+    write_image(outTexture, c, t.gid);
+}
