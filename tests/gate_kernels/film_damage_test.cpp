@@ -131,6 +131,21 @@ TEST(PatchKernel, SizeBalanceChoosesTheAreaGroups) {
     for (std::uint64_t a : areas) EXPECT_EQ(per_area[a], 2) << "area " << a;
 }
 
+// A layer without any patch texture draws the placeholder, whose zeros leave the picture alone.
+TEST(PatchKernel, ThePlaceholderOfALayerWithoutTexturesLeavesThePicture) {
+    const Picture frame = test::noise(W, H, 6, 0.0f, 1.0f);
+    auto impl = std::make_shared<impl::PatchKernelImpl>();
+    impl->set_state(preset(0, 6));  // no bundle: no textures
+    const auto destination = test::upload(Picture(W, H, Rgba{0, 0, 0, 0}));
+    impl::PatchNxKernel pass(test::shared_env().queue, "kernel_quenatix_patch06_overlay", 0, 6, impl,
+                             test::upload(frame), destination, true);
+    EXPECT_TRUE(impl->textures.empty());
+    pass.process();
+    EXPECT_TRUE(impl->placeholder);
+    EXPECT_EQ(impl->params_buffers.size(), 6u);
+    EXPECT_EQ(test::download(destination).pixels, frame.pixels);
+}
+
 TEST(PatchCache, OneTexturePerImageAndQueueUntilCleared) {
     const auto dust = bundle_of("dust");
     const auto& image = dust->get(dust->get_areas()[0], 0);

@@ -213,6 +213,23 @@ TEST(FrozenPatchCache, KeysOnKindSlotAndTheThreeShapeSlidersOnly) {
     EXPECT_EQ(cache->get_params(second, other, 4).angle, 2.0f);
 }
 
+TEST(PatchTextureCache, KeysOnWholeTuples) {
+    const auto image = [](std::uint64_t bytes, std::uint64_t width, std::uint64_t height) {
+        states::PatchImage i;
+        i.kind_hash = 77;
+        i.data.assign(bytes, 0);
+        i.width = width;
+        i.height = height;
+        return i;
+    };
+    using impl::patch_cache;
+    // Pairs whose weighted sums agree.
+    EXPECT_NE(patch_cache::key(nullptr, image(8, 2, 100), 0), patch_cache::key(nullptr, image(8, 3, 0), 0));
+    EXPECT_NE(patch_cache::key(nullptr, image(8, 0, 0), 100), patch_cache::key(nullptr, image(8, 0, 1), 0));
+    EXPECT_NE(patch_cache::key(nullptr, image(1, 0, 0), 0), patch_cache::key(nullptr, image(0, 100, 0), 0));
+    EXPECT_EQ(patch_cache::key(nullptr, image(8, 2, 3), 4), patch_cache::key(nullptr, image(8, 2, 3), 4));
+}
+
 TEST(PatchFit, MovesIntoTheViewportAndSizesByTheReferenceWidth) {
     patch_params_t p;
     p.position[0] = 0.5f;
