@@ -4,6 +4,7 @@
 // the bundle registers (and the tests that render them install them the same way); a stage asks for
 // its gate kernels here and holds them as plain kernels. Each made kernel also derives StateOptions,
 // through which the stage hands it every frame's state; the overscan kernel derives OverscanMask too.
+// So does the film damage kernel: OverscanMask::set_mask hands it the overscan kernel's damage mask.
 #include <memory>
 #include <string>
 

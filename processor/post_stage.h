@@ -3,8 +3,8 @@
 // monitoring overlays between a transform into the display space and back.
 //
 // Item order: [output blend], [gate weave], input transform, [false colours], clipping colours,
-// output transform. Gate weave and false colours come with tools this build does not carry yet and
-// are refused (see unavailable_tools.h).
+// output transform. The gate weave kernel comes from the gate library (see gate_kernels.h); false
+// colours come with a tool this build does not carry yet and are refused (see unavailable_tools.h).
 #include <memory>
 #include <string>
 

@@ -7,6 +7,7 @@
 
 #include "chain_profile.h"
 #include "ofx/interaction.h"
+#include "ofx/plugin.h"
 #include "overscan/kernels/install_gate_kernels.h"
 #include "overscan/kernels/patch_kernel.h"
 
