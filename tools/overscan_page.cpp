@@ -11,14 +11,6 @@ namespace quenatix::ofx {
 
 namespace names = overscan_params;
 
-namespace {
-// Empties a string choice before it is listed again.
-void clear_choice(OFX::StrChoiceParam* choice) {
-    choice->deleteAllKeys();
-    if (choice->getNOptions() != 0) choice->resetOptions();
-}
-} // namespace
-
 OverscanContext::OverscanContext(std::int32_t flags, std::int32_t main_flag, std::shared_ptr<platform::User> user,
                                  OFX::ImageEffect* effect)
     : EffectContext(flags, main_flag, std::move(user), effect) {
@@ -67,7 +59,7 @@ void OverscanContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnu
 
 void OverscanContext::fill_gate_list() {
     if (!gate_) return;
-    clear_choice(gate_);
+    page::clear_options(gate_);
     const gate_repo& repository = get_gate_repository();
     const std::shared_ptr<const OverscanBundleDefinition> default_gate = repository.find(default_gate_id_hash());
     for (std::uint64_t hash : repository.list()) {
@@ -84,7 +76,7 @@ void OverscanContext::fill_gate_list() {
 void OverscanContext::update_gate_shapes(const std::string& gate_id, bool keep_listed_value) {
     if (!gate_shape_) return;
     const std::string current = keep_listed_value ? gate_shape_->getValue() : std::string();
-    clear_choice(gate_shape_);
+    page::clear_options(gate_shape_);
     const std::shared_ptr<const OverscanBundleDefinition> format = gate_repo::get(gate_id);
     if (!format) return;
     bool current_listed = false;

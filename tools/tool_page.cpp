@@ -69,6 +69,12 @@ void read_value(const OFX::DoubleParam* param, double time, float& field) {
     if (param) field = static_cast<float>(param->getValueAtTime(time));
 }
 
+void clear_options(OFX::StrChoiceParam* choice) {
+    if (!choice) return;
+    choice->deleteAllKeys();
+    if (choice->getNOptions() != 0) choice->resetOptions();
+}
+
 void switch_off(OFX::BooleanParam* param) {
     if (param) param->setValue(false);
 }

@@ -1,7 +1,7 @@
 // What the tool pages declare, through the host: with every bit of the tool-set flags word set, the
 // pages in their describe order, and each page's parameters against a table typed from the pages'
 // descriptions (not from the code). The all-tools bundle's main flags word turns the halation,
-// vignette and overscan switches on.
+// vignette and overscan switches on; it also holds the blur's bit, among the others.
 #include <algorithm>
 #include <map>
 
@@ -218,7 +218,7 @@ const std::vector<ParamRow>& param_table() {
         {"exportButton", kOfxParamTypePushButton, {"Export LUT"},
          "LUT includes all currently enabled plugin settings (except Grain, Bloom, Halation and Vignette effects).",
          {}, {}, {}, 0, false, false, false, {}},
-        // blur: off unless the main flags word is the blur's bit alone
+        // blur: off, since the main flags word holds more than the blur's bit
         {"blurRRadius", kDouble, {"Red Radius"}, "Apply Blur Red Channel", {4}, {0}, {120}, 1, true, true, false, {}},
         {"blurGRadius", kDouble, {"Green Radius"}, "Apply Blur Green Channel", {4}, {0}, {120}, 1, true, true, false,
          {}},

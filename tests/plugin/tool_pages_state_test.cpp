@@ -343,6 +343,23 @@ TEST_F(ToolPagesTest, BlurGangCarriesAUserEditedRadius) {
         EXPECT_FLOAT_EQ(state.blur.red_radius.value, static_cast<float>(c.red));
         EXPECT_FLOAT_EQ(state.blur.blue_radius.value, static_cast<float>(c.blue));
     }
+    // the copies are plug-in edits, made once; radii already equal are not set again
+    {
+        auto instance = create();
+        ASSERT_NE(instance, nullptr);
+        const auto plugin_edits = [&] {
+            int count = 0;
+            for (const testhost::ActionCall& call : host->calls())
+                if (call.action == kOfxActionInstanceChanged && call.reason == kOfxChangePluginEdited) ++count;
+            return count;
+        };
+        host->clear_calls();
+        expect_ok(instance->set_double("blurRRadius", 6), "blurRRadius");
+        EXPECT_EQ(plugin_edits(), 2);
+        host->clear_calls();
+        expect_ok(instance->set_double("blurGRadius", 6), "blurGRadius");
+        EXPECT_EQ(plugin_edits(), 0);
+    }
     // switched on while the radii differ: nothing until the next user edit of a radius
     auto instance = create();
     ASSERT_NE(instance, nullptr);
