@@ -74,6 +74,10 @@ quenatix_add_test(plugin_tool_pages_tests
   plugin/tool_pages_describe_test.cpp
   plugin/tool_pages_state_test.cpp
   LIBS quenatix_testhost)
+# the export button starts the stand-in of the LUT-export application
+target_compile_definitions(plugin_tool_pages_tests PRIVATE
+  QUENATIX_STAND_IN_HELPER="$<TARGET_FILE:quenatix_stand_in_helper>")
+add_dependencies(plugin_tool_pages_tests quenatix_stand_in_helper)
 # hosts that follow the standard to the letter, played by the test host
 quenatix_add_test(plugin_host_tests plugin/standard_hosts_test.cpp LIBS quenatix_testhost)
 quenatix_add_test(plugin_opencl_tests

@@ -5,8 +5,10 @@
 #include <dlfcn.h>
 
 #include <functional>
+#include <regex>
 #include <variant>
 
+#include "launcher/stand_in.h"
 #include "overscan/gate_repository.h"
 #include "plugin_fixture.h"
 
@@ -452,6 +454,25 @@ TEST_F(ToolPagesTest, OverscanSwitchedOffByHandEmptiesTheGateCache) {
     expect_ok(instance->set_bool("overscanEnabled", false), "off");
     EXPECT_EQ(gate_cache_resets(), start + 1);
     EXPECT_FALSE(state_of(*instance).overscan.enabled);
+}
+
+TEST_F(ToolPagesTest, ExportButtonHandsTheExportRecordToTheLutExportApplication) {
+    StandInBundle installation;
+    ScopedEnv installed("QUENATIX_INSTALLATION_PATH", installation.installation_path().c_str());
+    auto instance = create();
+    ASSERT_NE(instance, nullptr);
+    // the small size (the default record holds the normal one) and no input transform
+    expect_ok(instance->set_bool("exportDisableInputTransform", true), "exportDisableInputTransform");
+    // the page writes its record before a render; the export saves the state the render used
+    refreshed(*instance);
+    host->clear_messages();  // the unconnected source's
+    expect_ok(instance->press_button("exportButton"), "exportButton");
+    EXPECT_TRUE(host->messages().empty()) << host->messages().front().text;
+    const std::vector<StandInRun> runs = installation.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(std::regex_search(runs[0].state, std::regex("\"options\\.resolution\":\\s*0\\b")))
+        << runs[0].state;
+    EXPECT_TRUE(std::regex_search(runs[0].state, std::regex("\"enabled\\.camera_profile\":\\s*false")));
 }
 
 } // namespace
