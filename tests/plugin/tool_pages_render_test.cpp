@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "chain_reference.h"
+#include "overscan/kernels/install_gate_kernels.h"
 #include "plugin_fixture.h"
 
 namespace quenatix::test {
@@ -14,6 +15,12 @@ class ToolRenderTest : public PluginTest {
 protected:
     std::string bundle_path() const override { return QUENATIX_TOOL_RENDER_BUNDLE; }
     std::string plugin_id() const override { return "com.quenatix.test.tolvenmark_tool_render"; }
+
+    // the chain of this process makes the overscan kernel as the bundle's does
+    void SetUp() override {
+        install_gate_kernels();
+        PluginTest::SetUp();
+    }
 
     // A small odd-sized frame with highlights, shadows and colour.
     static testhost::FloatImage scene() {
@@ -29,8 +36,10 @@ protected:
         return image;
     }
 
-    // Renders the scene; the result is compared with the chain on the state the render used.
-    testhost::FloatImage render(testhost::Instance& instance, testhost::ImageMode mode, State& state) {
+    // Renders the scene; the result is compared with the chain on the state the render used, unless the
+    // frame draws random images (the gate images a frame takes are drawn anew in each process).
+    testhost::FloatImage render(testhost::Instance& instance, testhost::ImageMode mode, State& state,
+                                bool compare_with_chain = true) {
         testhost::FloatImage source = scene();
         testhost::FloatImage output(source.bounds());
         testhost::RenderRequest request;
@@ -42,7 +51,8 @@ protected:
         if (result) EXPECT_EQ(result->status, kOfxStatOK);
         EXPECT_TRUE(host->messages().empty()) << host->messages().front().text;
         state = state_of(instance);
-        EXPECT_LE(max_difference(output, chain_reference(state, source), source.bounds(), source.bounds()), 1e-5f);
+        if (compare_with_chain)
+            EXPECT_LE(max_difference(output, chain_reference(state, source), source.bounds(), source.bounds()), 1e-5f);
         return output;
     }
 };
@@ -52,6 +62,7 @@ struct PageCase {
     std::function<void(testhost::Instance&)> edit;
     std::function<bool(const State&)> written;
     bool changes_frame;  // the tool has a kernel in the chain
+    bool drawn_at_random = false;
 };
 
 TEST_F(ToolRenderTest, EachPageRendersThroughTheHost) {
@@ -72,6 +83,12 @@ TEST_F(ToolRenderTest, EachPageRendersThroughTheHost) {
          [](const State& s) { return s.film_compression.enabled && s.film_compression.impact.value == 90.0f; }, true},
         {"film expand", [](testhost::Instance& i) { i.set_double("blackPoint", 20); },
          [](const State& s) { return s.expand.enabled && s.expand.blacks.value == 20.0f; }, true},
+        {"overscan",
+         [](testhost::Instance& i) {
+             i.set_bool("overscanEnabled", true);
+             i.set_double("overscanScale", 40);
+         },
+         [](const State& s) { return s.overscan.enabled && s.overscan.scale.value == 40.0f; }, true, true},
         {"output", [](testhost::Instance& i) { i.set_double("outputImpact", 30); },
          [](const State& s) { return s.output.opacity.value == 30.0f; }, true},
         // records that no kernel reads: the frame renders as before
@@ -91,7 +108,8 @@ TEST_F(ToolRenderTest, EachPageRendersThroughTheHost) {
         auto instance = create();
         ASSERT_NE(instance, nullptr);
         c.edit(*instance);
-        const testhost::FloatImage output = render(*instance, testhost::ImageMode::host_memory, state);
+        const testhost::FloatImage output =
+            render(*instance, testhost::ImageMode::host_memory, state, !c.drawn_at_random);
         EXPECT_TRUE(c.written(state));
         const float moved = max_difference(output, packed(baseline), baseline.bounds(), baseline.bounds());
         if (c.changes_frame)
