@@ -11,10 +11,10 @@
 #include "ofx/plugin.h"
 #include "ofx/processor.h"
 #include "support/temp_dir.h"
-#include "tools/bloom_context.h"
+#include "tools/bloom_page.h"
 #include "tools/color_checker_page.h"
 #include "tools/export_page.h"
-#include "tools/film_breath_context.h"
+#include "tools/film_breath_page.h"
 #include "tools/film_print_page.h"
 #include "tools/tool_pages.h"
 

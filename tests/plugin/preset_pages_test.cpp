@@ -500,8 +500,9 @@ TEST_F(GrainPageTest, AmountKeepsItsKeysAndTheHiddenControlsFollowOnlyCustom) {
     EXPECT_TRUE(instance->param("grainIsClustered")->secret);
     EXPECT_EQ(instance->param("grainResolutionFactor")->min, std::vector<double>{0});
     EXPECT_EQ(instance->param("grainResolutionFactor")->max, std::vector<double>{100});
-    EXPECT_EQ(instance->param("grainTypeGenerator")->options,
-              (std::vector<std::string>{"Analogue Grain", "Noise Grain"}));
+    const testhost::ParamInfo generator = instance->param("grainTypeGenerator").value();
+    EXPECT_EQ(generator.options, (std::vector<std::string>{"Analogue", "Noise"}));
+    EXPECT_NE(generator.hint.find("Noise: Noise Grain"), std::string::npos) << generator.hint;
 
     const auto& look = other_look();
     ASSERT_TRUE(instance->set_double_key("grainAmount", 2.0, 40.0));

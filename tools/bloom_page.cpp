@@ -1,7 +1,8 @@
-#include "tools/bloom_context.h"
+#include "tools/bloom_page.h"
 
 #include "ofx/params/bloom_params.h"
 #include "ofx/tool_bits.h"
+#include "tools/tool_page.h"
 
 namespace quenatix::ofx {
 
@@ -20,10 +21,6 @@ void set_value(OFX::DoubleParam* param, float value, bool defaults_only) {
         param->setDefault(value);
     else
         param->setValue(value);
-}
-
-void read(OFX::DoubleParam* param, double time, float& value) {
-    if (param) value = static_cast<float>(param->getValueAtTime(time));
 }
 
 } // namespace
@@ -57,43 +54,29 @@ BloomContext::~BloomContext() = default;
 
 void BloomContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) {
     const states::Bloom& defaults = default_state().bloom_options;
-    OFX::PageParamDescriptor* page = desc.definePageParam(bloom_params::page);
-    page->setHint("Bloom");
-    page->setLabels("Bloom", "Bloom", "Bloom");
+    OFX::PageParamDescriptor* page = page::define_page(desc, bloom_params::page, "Bloom", "Bloom");
 
     define_str_choice_param(desc, bloom_params::profile_selector, "Profile", "Choose Bloom Profile", page, nullptr);
-    struct Slider {
-        const char* name;
-        const char* label;
-        const char* hint;
-        const states::RangedValue option;
-    };
-    auto triple = [](const states::RangedOption& o) { return states::RangedValue{o.value, o.min, o.max}; };
-    const Slider sliders[] = {
-        {bloom_params::highlights_threshold, "Highlights", "Apply Highlights Threshold", defaults.bloom.thresholds},
-        {bloom_params::falloff, "Source Limiter", "Apply Source Limiter Level", triple(defaults.falloff)},
-        {bloom_params::details, "Details", "Apply Details Filter", triple(defaults.edges_mask.details_radius)},
-        {bloom_params::diffusion, "Diffusion", "Apply Diffusion Depth", triple(defaults.bloom.diffusion_amount)},
-        {bloom_params::amplify, "Amplify", "Apply Amplify Emitter Brightness",
-         triple(defaults.bloom.brightness_amplify)},
-        {bloom_params::save_lights, "Save Lights", "Apply Save Lights Level", triple(defaults.lights_mask_level)},
-        {bloom_params::saturation, "Saturation", "Apply Bloom Saturation Level", triple(defaults.saturation)},
-        {bloom_params::impact, "Impact", "Apply Bloom Impact", triple(defaults.impact)},
-    };
-    for (const Slider& s : sliders)
-        define_double_param(desc, s.name, s.label, s.hint, page, nullptr, s.option.value, s.option.min, s.option.max,
-                            1.0, true);
-
-    auto define_switch = [&](const char* name, const char* label, bool default_value) {
-        auto* param = desc.defineBooleanParam(name);
-        param->setLabels(label, label, label);
-        param->setEvaluateOnChange(true);
-        param->setAnimates(false);
-        param->setDefault(default_value);
-        page->addChild(*param);
-    };
-    define_switch(bloom_params::mask_mode, "Mask Mode", defaults.mask_view.mode);
-    define_switch(bloom_params::enabled, "Enabled", tool_bits::any(main_flag_, tool_bits::bloom) || defaults.enabled);
+    // the threshold is a plain {value, min, max}
+    const states::BloomThresholds& threshold = defaults.bloom.thresholds;
+    define_double_param(desc, bloom_params::highlights_threshold, "Highlights", "Apply Highlights Threshold", page,
+                        nullptr, threshold.value, threshold.min, threshold.max, 1.0, true);
+    page::define_slider(desc, page, bloom_params::falloff, "Source Limiter", "Apply Source Limiter Level",
+                        defaults.falloff);
+    page::define_slider(desc, page, bloom_params::details, "Details", "Apply Details Filter",
+                        defaults.edges_mask.details_radius);
+    page::define_slider(desc, page, bloom_params::diffusion, "Diffusion", "Apply Diffusion Depth",
+                        defaults.bloom.diffusion_amount);
+    page::define_slider(desc, page, bloom_params::amplify, "Amplify", "Apply Amplify Emitter Brightness",
+                        defaults.bloom.brightness_amplify);
+    page::define_slider(desc, page, bloom_params::save_lights, "Save Lights", "Apply Save Lights Level",
+                        defaults.lights_mask_level);
+    page::define_slider(desc, page, bloom_params::saturation, "Saturation", "Apply Bloom Saturation Level",
+                        defaults.saturation);
+    page::define_slider(desc, page, bloom_params::impact, "Impact", "Apply Bloom Impact", defaults.impact);
+    page::define_switch(desc, page, bloom_params::mask_mode, "Mask Mode", defaults.mask_view.mode);
+    page::define_switch(desc, page, bloom_params::enabled, "Enabled",
+                        page::enabled_by_default(main_flag_, tool_bits::bloom, defaults.enabled));
 }
 
 void BloomContext::apply_preset(const states::Bloom& preset, bool defaults_only) {
@@ -114,7 +97,7 @@ void BloomContext::selector() {
 void BloomContext::enable_custom_params() { selector_.enable(preset_controlled_); }
 
 State BloomContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
-    if (enabled_) enabled_->setValue(false);
+    page::switch_off(enabled_);
     state.bloom_options.enabled = false;
     return state;
 }
@@ -126,7 +109,7 @@ State BloomContext::changed_param(State state, const OFX::InstanceChangedArgs& a
         state.bloom_options.enabled = enabled;
         mask_mode_->setEnabled(enabled);
     }
-    if (args.reason != OFX::eChangeUserEdit) return state;
+    if (!page::is_user_edit(args)) return state;
     enable_custom_params();
     if (name == bloom_params::profile_selector && selector_.param()) {
         if (const auto preset = selector_.chosen()) {
@@ -143,17 +126,17 @@ State BloomContext::update_state(State state, const OFX::RenderArguments& args) 
     const bool present = record.present;
     const std::string mode = selector_.mode();
     if (mode == preset_custom_id) {
-        read(details_, t, record.edges_mask.details_radius.value);
-        read(falloff_, t, record.falloff.value);
-        read(highlights_threshold_, t, record.bloom.thresholds.value);
-        read(amplify_, t, record.bloom.brightness_amplify.value);
-        read(diffusion_, t, record.bloom.diffusion_amount.value);
-        read(save_lights_, t, record.lights_mask_level.value);
-        read(saturation_, t, record.saturation.value);
-        read(impact_, t, record.impact.value);
+        page::read_slider(details_, t, record.edges_mask.details_radius);
+        page::read_slider(falloff_, t, record.falloff);
+        page::read_value(highlights_threshold_, t, record.bloom.thresholds.value);
+        page::read_slider(amplify_, t, record.bloom.brightness_amplify);
+        page::read_slider(diffusion_, t, record.bloom.diffusion_amount);
+        page::read_slider(save_lights_, t, record.lights_mask_level);
+        page::read_slider(saturation_, t, record.saturation);
+        page::read_slider(impact_, t, record.impact);
     } else if (auto preset = selector_.for_render(mode)) {
         record = std::move(*preset);
-        read(amplify_, t, record.bloom.brightness_amplify.value);
+        page::read_slider(amplify_, t, record.bloom.brightness_amplify);
     }
     record.enabled = enabled_ ? enabled_->getValueAtTime(t) : false;
     if (mask_mode_) record.mask_view.mode = mask_mode_->getValueAtTime(t);

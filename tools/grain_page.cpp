@@ -1,7 +1,8 @@
-#include "tools/grain_context.h"
+#include "tools/grain_page.h"
 
 #include "ofx/params/grain_params.h"
 #include "ofx/tool_bits.h"
+#include "tools/tool_page.h"
 
 namespace quenatix::ofx {
 
@@ -25,10 +26,6 @@ void set_value(Param* param, Value value, bool defaults_only) {
         param->setDefault(value);
     else
         param->setValue(value);
-}
-
-void read(OFX::DoubleParam* param, double time, float& value) {
-    if (param) value = static_cast<float>(param->getValueAtTime(time));
 }
 
 } // namespace
@@ -98,15 +95,12 @@ void GrainContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) 
     for (const Slider& s : sliders)
         define_double_param(desc, s.name, s.label, s.hint, page, nullptr, s.value, s.min, s.max, s.increment, true);
 
-    auto* film_type = define_choice_param(desc, grain_params::film_type, "Film Type", "Film Type", page, nullptr);
-    film_type->appendOption("Negative");
-    film_type->appendOption("Positive");
-    film_type->setDefault(defaults.resolution_type);
-    film_type->setAnimates(false);
-    film_type->setEnabled(true);
+    page::define_option_list(desc, page, grain_params::film_type, "Film Type", "Film Type", {"Negative", "Positive"},
+                             defaults.resolution_type)
+        ->setEnabled(true);
     auto* generator = define_choice_param(desc, grain_params::generator, "Mode", "Generator Mode", page, nullptr);
-    generator->appendOption("Analogue Grain");
-    generator->appendOption("Noise Grain");
+    generator->appendOption("Analogue", "Analogue Grain");
+    generator->appendOption("Noise", "Noise Grain");
     generator->setAnimates(false);
     generator->setEnabled(true);
 
@@ -115,19 +109,10 @@ void GrainContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) 
                                            true);
     uniformity->setIsSecret(true);
 
-    auto* clustered = desc.defineBooleanParam(grain_params::clustered);
-    clustered->setLabels("Clustered", "Clustered", "Clustered");
-    clustered->setEvaluateOnChange(true);
-    clustered->setDefault(defaults.is_clustered);
-    clustered->setIsSecret(true);
-    page->addChild(*clustered);
-
-    auto* enabled = desc.defineBooleanParam(grain_params::enabled);
-    enabled->setLabels("Enabled", "Enabled", "Enabled");
-    enabled->setEvaluateOnChange(true);
-    enabled->setAnimates(false);
-    enabled->setDefault(tool_bits::any(main_flag_, tool_bits::grain) || defaults.enabled);
-    page->addChild(*enabled);
+    page::define_switch(desc, page, grain_params::clustered, "Clustered", defaults.is_clustered, false)
+        ->setIsSecret(true);
+    page::define_switch(desc, page, grain_params::enabled, "Enabled",
+                        page::enabled_by_default(main_flag_, tool_bits::grain, defaults.enabled));
 }
 
 void GrainContext::apply_preset(const states::Grain& preset, bool defaults_only) {
@@ -149,13 +134,13 @@ void GrainContext::update_selectors() {
 void GrainContext::enable_custom_params() { selector_.enable(preset_controlled_); }
 
 State GrainContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
-    if (enabled_) enabled_->setValue(false);
+    page::switch_off(enabled_);
     state.grain_options.enabled = false;
     return state;
 }
 
 State GrainContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
-    if (args.reason != OFX::eChangeUserEdit) return state;
+    if (!page::is_user_edit(args)) return state;
     enable_custom_params();
     if (name == grain_params::profile_selector && selector_.param()) {
         if (const auto preset = selector_.chosen()) {
@@ -173,20 +158,20 @@ State GrainContext::update_state(State state, const OFX::RenderArguments& args) 
     const bool present = record.present;
     const std::string mode = selector_.mode();
     if (mode == preset_custom_id) {
-        read(amount_, t, record.amount.value);
-        read(resolution_, t, record.resolution_factor.value);
-        read(size_, t, record.scale.value);
-        read(shadows_, t, record.shadows.value);
-        read(midtones_, t, record.midtones.value);
-        read(highlights_, t, record.highlights.value);
-        read(chroma_, t, record.color.value);
-        read(uniformity_, t, record.cluster_size);
+        page::read_value(amount_, t, record.amount.value);
+        page::read_slider(resolution_, t, record.resolution_factor);
+        page::read_slider(size_, t, record.scale);
+        page::read_value(shadows_, t, record.shadows.value);
+        page::read_value(midtones_, t, record.midtones.value);
+        page::read_value(highlights_, t, record.highlights.value);
+        page::read_value(chroma_, t, record.color.value);
+        page::read_value(uniformity_, t, record.cluster_size);
         if (clustered_) record.is_clustered = clustered_->getValueAtTime(t);
         if (film_type_) record.resolution_type = film_type_->getValue();
         if (generator_) record.type = generator_->getValue();
     } else if (auto preset = selector_.for_render(mode)) {
         record = std::move(*preset);
-        read(amount_, t, record.amount.value);
+        page::read_value(amount_, t, record.amount.value);
     }
     record.enabled = enabled_ ? enabled_->getValueAtTime(t) : false;
     record.present = present;

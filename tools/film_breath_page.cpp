@@ -1,7 +1,8 @@
-#include "tools/film_breath_context.h"
+#include "tools/film_breath_page.h"
 
 #include "ofx/params/film_breath_params.h"
 #include "ofx/tool_bits.h"
+#include "tools/tool_page.h"
 
 namespace quenatix::ofx {
 
@@ -25,10 +26,6 @@ void set_value(Param* param, Value value, bool defaults_only) {
         param->setDefault(value);
     else
         param->setValue(value);
-}
-
-void read(OFX::DoubleParam* param, double time, float& value) {
-    if (param) value = static_cast<float>(param->getValueAtTime(time));
 }
 
 } // namespace
@@ -56,36 +53,20 @@ FilmBreathContext::~FilmBreathContext() = default;
 
 void FilmBreathContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) {
     const states::FilmBreath& defaults = default_state().film_breath;
-    OFX::PageParamDescriptor* page = desc.definePageParam(film_breath_params::page);
-    page->setHint("Film Breath");
-    page->setLabels("Film Breath", "Film Breath", "Film Breath");
+    OFX::PageParamDescriptor* page = page::define_page(desc, film_breath_params::page, "Film Breath", "Film Breath");
 
     define_str_choice_param(desc, film_breath_params::profile_selector, "Profile", "Choose Film Breath profile", page,
                             nullptr);
     define_int_param(desc, film_breath_params::period, "Period", "Breath Duration In Frames", page, nullptr,
                      defaults.period, period_min, period_max, true);
-    struct Slider {
-        const char* name;
-        const char* label;
-        const char* hint;
-        const states::RangedOption& option;
-    };
-    const Slider sliders[] = {
-        {film_breath_params::exposure, "Exposure", "Exposure Breath", defaults.exposure.impact},
-        {film_breath_params::contrast, "Tonal Contrast", "Tonal Contrast Breath", defaults.contrast.impact},
-        {film_breath_params::color, "Color", "Color Breath", defaults.color.impact},
-        {film_breath_params::impact, "Impact", "Total Impact Breath", defaults.impact},
-    };
-    for (const Slider& s : sliders)
-        define_double_param(desc, s.name, s.label, s.hint, page, nullptr, s.option.value, s.option.min, s.option.max,
-                            1.0, true);
-
-    auto* enabled = desc.defineBooleanParam(film_breath_params::enabled);
-    enabled->setLabels("Enabled", "Enabled", "Enabled");
-    enabled->setEvaluateOnChange(true);
-    enabled->setAnimates(false);
-    enabled->setDefault(tool_bits::any(main_flag_, tool_bits::film_breath) || defaults.enabled);
-    page->addChild(*enabled);
+    page::define_slider(desc, page, film_breath_params::exposure, "Exposure", "Exposure Breath",
+                        defaults.exposure.impact);
+    page::define_slider(desc, page, film_breath_params::contrast, "Tonal Contrast", "Tonal Contrast Breath",
+                        defaults.contrast.impact);
+    page::define_slider(desc, page, film_breath_params::color, "Color", "Color Breath", defaults.color.impact);
+    page::define_slider(desc, page, film_breath_params::impact, "Impact", "Total Impact Breath", defaults.impact);
+    page::define_switch(desc, page, film_breath_params::enabled, "Enabled",
+                        page::enabled_by_default(main_flag_, tool_bits::film_breath, defaults.enabled));
 }
 
 void FilmBreathContext::apply_preset(const states::FilmBreath& preset, bool defaults_only) {
@@ -103,13 +84,13 @@ void FilmBreathContext::selector() {
 void FilmBreathContext::enable_custom_params() { selector_.enable(preset_controlled_); }
 
 State FilmBreathContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
-    if (enabled_) enabled_->setValue(false);
+    page::switch_off(enabled_);
     state.film_breath.enabled = false;
     return state;
 }
 
 State FilmBreathContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
-    if (args.reason != OFX::eChangeUserEdit) return state;
+    if (!page::is_user_edit(args)) return state;
     enable_custom_params();
     if (name == film_breath_params::profile_selector && selector_.param()) {
         if (const auto preset = selector_.chosen()) {
@@ -127,13 +108,13 @@ State FilmBreathContext::update_state(State state, const OFX::RenderArguments& a
     const std::string mode = selector_.mode();
     if (mode == preset_custom_id) {
         if (period_) record.period = period_->getValueAtTime(t);
-        read(exposure_, t, record.exposure.impact.value);
-        read(contrast_, t, record.contrast.impact.value);
-        read(color_, t, record.color.impact.value);
-        read(impact_, t, record.impact.value);
+        page::read_slider(exposure_, t, record.exposure.impact);
+        page::read_slider(contrast_, t, record.contrast.impact);
+        page::read_slider(color_, t, record.color.impact);
+        page::read_slider(impact_, t, record.impact);
     } else if (auto preset = selector_.for_render(mode)) {
         record = std::move(*preset);
-        read(impact_, t, record.impact.value);
+        page::read_slider(impact_, t, record.impact);
     }
     record.enabled = enabled_ ? enabled_->getValueAtTime(t) : false;
     record.present = present;

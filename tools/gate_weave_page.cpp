@@ -1,7 +1,8 @@
-#include "tools/gate_weave_context.h"
+#include "tools/gate_weave_page.h"
 
 #include "ofx/params/gate_weave_params.h"
 #include "ofx/tool_bits.h"
+#include "tools/tool_page.h"
 
 namespace quenatix::ofx {
 
@@ -24,10 +25,6 @@ void set_value(Param* param, Value value, bool defaults_only) {
         param->setDefault(value);
     else
         param->setValue(value);
-}
-
-void read(OFX::DoubleParam* param, double time, float& value) {
-    if (param) value = static_cast<float>(param->getValueAtTime(time));
 }
 
 } // namespace
@@ -56,45 +53,24 @@ GateWeaveContext::~GateWeaveContext() = default;
 
 void GateWeaveContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) {
     const states::GateWeave& defaults = default_state().gate_weave;
-    OFX::PageParamDescriptor* page = desc.definePageParam(gate_weave_params::page);
-    page->setHint("Gate Weave");
-    page->setLabels("Gate Weave", "Gate Weave", "Gate Weave");
+    OFX::PageParamDescriptor* page = page::define_page(desc, gate_weave_params::page, "Gate Weave", "Gate Weave");
 
     define_str_choice_param(desc, gate_weave_params::profile_selector, "Profile", "Choose Gate Weave profile", page,
                             nullptr);
     define_int_param(desc, gate_weave_params::period, "Period", "Gate Weave Duration In Frames", page, nullptr,
                      defaults.period, period_min, period_max, true);
-    struct Slider {
-        const char* name;
-        const char* label;
-        const char* hint;
-        const states::RangedOption& option;
-    };
-    const Slider sliders[] = {
-        {gate_weave_params::offset_x, "Translation X", "Horizontal translation Gate Weave Impact",
-         defaults.translate_curve_x.impact},
-        {gate_weave_params::offset_y, "Translation Y", "Vertical translation Gate Weave Impact",
-         defaults.translate_curve_y.impact},
-        {gate_weave_params::rotation, "Rotation", "Rotation Gate Weave Impact", defaults.rotate.impact},
-        {gate_weave_params::impact, "Impact", "Total Impact Gate Weave", defaults.impact},
-    };
-    for (const Slider& s : sliders)
-        define_double_param(desc, s.name, s.label, s.hint, page, nullptr, s.option.value, s.option.min, s.option.max,
-                            1.0, true);
-
-    auto* keep_size = desc.defineBooleanParam(gate_weave_params::keep_size);
+    page::define_slider(desc, page, gate_weave_params::offset_x, "Translation X",
+                        "Horizontal translation Gate Weave Impact", defaults.translate_curve_x.impact);
+    page::define_slider(desc, page, gate_weave_params::offset_y, "Translation Y",
+                        "Vertical translation Gate Weave Impact", defaults.translate_curve_y.impact);
+    page::define_slider(desc, page, gate_weave_params::rotation, "Rotation", "Rotation Gate Weave Impact",
+                        defaults.rotate.impact);
+    page::define_slider(desc, page, gate_weave_params::impact, "Impact", "Total Impact Gate Weave", defaults.impact);
+    OFX::BooleanParamDescriptor* keep_size =
+        page::define_switch(desc, page, gate_weave_params::keep_size, "Auto Zoom", defaults.auto_zoom);
     keep_size->setLabels("Auto Zoom", "Zoom and Keep Source Size", "Zoom and Keep Source Size");
-    keep_size->setEvaluateOnChange(true);
-    keep_size->setAnimates(false);
-    keep_size->setDefault(defaults.auto_zoom);
-    page->addChild(*keep_size);
-
-    auto* enabled = desc.defineBooleanParam(gate_weave_params::enabled);
-    enabled->setLabels("Enabled", "Enabled", "Enabled");
-    enabled->setEvaluateOnChange(true);
-    enabled->setAnimates(false);
-    enabled->setDefault(tool_bits::any(main_flag_, tool_bits::gate_weave) || defaults.enabled);
-    page->addChild(*enabled);
+    page::define_switch(desc, page, gate_weave_params::enabled, "Enabled",
+                        page::enabled_by_default(main_flag_, tool_bits::gate_weave, defaults.enabled));
 }
 
 void GateWeaveContext::apply_preset(const states::GateWeave& preset, bool defaults_only) {
@@ -113,13 +89,13 @@ void GateWeaveContext::selector() {
 void GateWeaveContext::enable_custom_params() { selector_.enable(preset_controlled_); }
 
 State GateWeaveContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
-    if (enabled_) enabled_->setValue(false);
+    page::switch_off(enabled_);
     state.gate_weave.enabled = false;
     return state;
 }
 
 State GateWeaveContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
-    if (args.reason != OFX::eChangeUserEdit) return state;
+    if (!page::is_user_edit(args)) return state;
     enable_custom_params();
     if (name == gate_weave_params::profile_selector && selector_.param()) {
         if (const auto preset = selector_.chosen()) {
@@ -138,13 +114,13 @@ State GateWeaveContext::update_state(State state, const OFX::RenderArguments& ar
     if (mode == preset_custom_id) {
         record.auto_zoom = keep_size_ ? keep_size_->getValue() : false;
         if (period_) record.period = period_->getValueAtTime(t);
-        read(offset_x_, t, record.translate_curve_x.impact.value);
-        read(offset_y_, t, record.translate_curve_y.impact.value);
-        read(rotation_, t, record.rotate.impact.value);
-        read(impact_, t, record.impact.value);
+        page::read_slider(offset_x_, t, record.translate_curve_x.impact);
+        page::read_slider(offset_y_, t, record.translate_curve_y.impact);
+        page::read_slider(rotation_, t, record.rotate.impact);
+        page::read_slider(impact_, t, record.impact);
     } else if (auto preset = selector_.for_render(mode)) {
         record = std::move(*preset);
-        read(impact_, t, record.impact.value);
+        page::read_slider(impact_, t, record.impact);
     }
     record.enabled = enabled_ ? enabled_->getValue() : false;
     record.present = present;

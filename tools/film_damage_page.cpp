@@ -1,9 +1,10 @@
-#include "tools/film_damage_context.h"
+#include "tools/film_damage_page.h"
 
 #include "ofx/params/film_damage_params.h"
 #include "ofx/tool_bits.h"
 #include "overscan/patch_repository.h"
 #include "state/patch_state.h"
+#include "tools/tool_page.h"
 
 namespace quenatix::ofx {
 
@@ -70,9 +71,7 @@ FilmDamageContext::FilmDamageContext(std::int32_t flags, std::int32_t main_flag,
 FilmDamageContext::~FilmDamageContext() = default;
 
 void FilmDamageContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) {
-    OFX::PageParamDescriptor* page = desc.definePageParam(p::page);
-    page->setHint("Film Damage");
-    page->setLabels("Film Damage", "Film Damage", "Film Damage");
+    OFX::PageParamDescriptor* page = page::define_page(desc, p::page, "Film Damage", "Film Damage");
 
     define_str_choice_param(desc, p::preset_selector, "Profile", "Choose Film Damage Profile", page, nullptr);
 
@@ -88,12 +87,7 @@ void FilmDamageContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextE
         slider(p::kind_scale, "Scale", " Scale", kind.scale);
         slider(p::kind_size_balance, "Size Balance", " Size Balance", kind.size_balance);
         slider(p::kind_negative_balance, "White-Black", " White-Black", kind.negative_balance);
-        auto* enabled = desc.defineBooleanParam(p::kind_param(n, p::kind_enabled));
-        enabled->setLabels(n + " Enabled", n + " Enabled", n + " Enabled");
-        enabled->setEvaluateOnChange(true);
-        enabled->setAnimates(false);
-        enabled->setDefault(kind.enabled);
-        page->addChild(*enabled);
+        page::define_switch(desc, page, p::kind_param(n, p::kind_enabled), n + " Enabled", kind.enabled);
     }
 
     const states::FilmDamage& defaults = default_state().film_damage;
@@ -106,19 +100,12 @@ void FilmDamageContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextE
                         0.0, 100.0, 0.1, true);
     define_double_param(desc, p::chromaticity, "Global Chromaticity", "Global Chromaticity", page, nullptr,
                         defaults.chromaticity.value, 0.0, 100.0, 0.1, true);
-    const bool bit = tool_bits::any(main_flag_, tool_bits::film_damage);
-    auto define_switch = [&](const char* name, const char* label, const char* short_label, const char* long_label,
-                             bool default_value) {
-        auto* param = desc.defineBooleanParam(name);
-        param->setLabels(label, short_label, long_label);
-        param->setEvaluateOnChange(true);
-        param->setAnimates(false);
-        param->setDefault(default_value);
-        page->addChild(*param);
-    };
-    define_switch(p::amount_jitter, "Amount Jitter", "Amount Jitter", "Amount Jitter Enabled",
-                  bit || defaults.amount_jitter);
-    define_switch(p::enabled, "Enabled", "All Damage Enabled", "All Damage Enabled", bit || defaults.enabled);
+    page::define_switch(desc, page, p::amount_jitter, "Amount Jitter",
+                        page::enabled_by_default(main_flag_, tool_bits::film_damage, defaults.amount_jitter))
+        ->setLabels("Amount Jitter", "Amount Jitter", "Amount Jitter Enabled");
+    page::define_switch(desc, page, p::enabled, "Enabled",
+                        page::enabled_by_default(main_flag_, tool_bits::film_damage, defaults.enabled))
+        ->setLabels("Enabled", "All Damage Enabled", "All Damage Enabled");
 }
 
 void FilmDamageContext::apply_kinds(const states::FilmDamage& preset, bool defaults_only) {
@@ -156,15 +143,15 @@ void FilmDamageContext::enable_custom_params() {
 }
 
 State FilmDamageContext::disable(State state, const OFX::InstanceChangedArgs&, const std::string&) {
-    if (enabled_) enabled_->setValue(false);
-    if (amount_jitter_) amount_jitter_->setValue(false);
+    page::switch_off(enabled_);
+    page::switch_off(amount_jitter_);
     state.film_damage.enabled = false;
     state.film_damage.amount_jitter = false;
     return state;
 }
 
 State FilmDamageContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
-    if (args.reason != OFX::eChangeUserEdit) return state;
+    if (!page::is_user_edit(args)) return state;
     enable_custom_params();
     if (name == p::enabled && enabled_) state.film_damage.enabled = enabled_->getValue();
     if (name == p::preset_selector && selector_.param()) {
