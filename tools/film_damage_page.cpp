@@ -3,6 +3,7 @@
 #include "ofx/params/film_damage_params.h"
 #include "ofx/tool_bits.h"
 #include "overscan/patch_repository.h"
+#include "processor/patch_cache_reset.h"
 #include "state/patch_state.h"
 #include "tools/tool_page.h"
 
@@ -153,7 +154,11 @@ State FilmDamageContext::disable(State state, const OFX::InstanceChangedArgs&, c
 State FilmDamageContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
     if (!page::is_user_edit(args)) return state;
     enable_custom_params();
-    if (name == p::enabled && enabled_) state.film_damage.enabled = enabled_->getValue();
+    if (name == p::enabled && enabled_) {
+        state.film_damage.enabled = enabled_->getValue();
+        // switched off by hand: the patches drawn so far are of no more use
+        if (!state.film_damage.enabled) processor::reset_patch_cache();
+    }
     if (name == p::preset_selector && selector_.param()) {
         if (const auto preset = selector_.chosen()) {
             // like every preset-controlled slider, the greyed globals lose their keys (total amount stays free)

@@ -493,6 +493,30 @@ TEST_F(PresetToolsTest, DamageKindParametersAreNamedAfterTheKind) {
     EXPECT_FALSE(refreshed().film_damage.amount_jitter);
 }
 
+TEST_F(PresetToolsTest, DamageSwitchedOffByHandEmptiesThePatchCache) {
+    auto resets = [&] {
+        void* library = dlopen(bundle_binary(bundle_path()).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        EXPECT_NE(library, nullptr);
+        if (!library) return -1;
+        auto probe = reinterpret_cast<int (*)()>(dlsym(library, "quenatix_probe_patch_cache_resets"));
+        EXPECT_NE(probe, nullptr);
+        const int count = probe ? probe() : -1;
+        dlclose(library);
+        return count;
+    };
+    const int start = resets();
+    ASSERT_GE(start, 0);
+    // off by the plug-in, by "Disable All Tools", or on again: the cache stays
+    ASSERT_TRUE(instance->set_bool("filmDamageEnabled", false, Change{kOfxChangePluginEdited, {}}));
+    ASSERT_TRUE(instance->set_bool("filmDamageEnabled", true));
+    ASSERT_TRUE(instance->press_button(options_params::disable_all_button));
+    EXPECT_EQ(resets(), start);
+    ASSERT_TRUE(instance->set_bool("filmDamageEnabled", true));
+    ASSERT_TRUE(instance->set_bool("filmDamageEnabled", false));
+    EXPECT_EQ(resets(), start + 1);
+    EXPECT_FALSE(state_of(*instance, true).film_damage.enabled);
+}
+
 class GrainPageTest : public PresetPageTest<GrainPage> {};
 
 TEST_F(GrainPageTest, AmountKeepsItsKeysAndTheHiddenControlsFollowOnlyCustom) {

@@ -39,3 +39,25 @@ extern "C" __attribute__((visibility("default"))) int quenatix_probe_gate_cache_
     }
     return gate_cache_resets.load();
 }
+
+// Counts the damage-patch cache resets of the bundle, as the gate cache's above.
+#include "processor/patch_cache_reset.h"
+
+namespace {
+std::atomic<int> patch_cache_resets{0};
+quenatix::processor::PatchCacheReset chained_patch_reset = nullptr;
+
+void counting_patch_reset() {
+    ++patch_cache_resets;
+    if (chained_patch_reset) chained_patch_reset();
+}
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int quenatix_probe_patch_cache_resets() {
+    namespace processor = quenatix::processor;
+    if (processor::get_patch_cache_reset() != &counting_patch_reset) {
+        chained_patch_reset = processor::get_patch_cache_reset();
+        processor::set_patch_cache_reset(&counting_patch_reset);
+    }
+    return patch_cache_resets.load();
+}
