@@ -59,7 +59,7 @@ void OverscanContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnu
 
 void OverscanContext::fill_gate_list() {
     if (!gate_) return;
-    page::clear_options(gate_);
+    page::clear_options(gate_, keys_answer_logged_);
     const gate_repo& repository = get_gate_repository();
     const std::shared_ptr<const OverscanBundleDefinition> default_gate = repository.find(default_gate_id_hash());
     for (std::uint64_t hash : repository.list()) {
@@ -76,7 +76,7 @@ void OverscanContext::fill_gate_list() {
 void OverscanContext::update_gate_shapes(const std::string& gate_id, bool keep_listed_value) {
     if (!gate_shape_) return;
     const std::string current = keep_listed_value ? gate_shape_->getValue() : std::string();
-    page::clear_options(gate_shape_);
+    page::clear_options(gate_shape_, keys_answer_logged_);
     const std::shared_ptr<const OverscanBundleDefinition> format = gate_repo::get(gate_id);
     if (!format) return;
     bool current_listed = false;

@@ -36,6 +36,7 @@ private:
     OFX::ChoiceParam* orientation_ = nullptr;
     OFX::StrChoiceParam* gate_ = nullptr;
     OFX::StrChoiceParam* gate_shape_ = nullptr;
+    bool keys_answer_logged_ = false;  // a failed "delete all keys" is logged once
 };
 
 } // namespace quenatix::ofx

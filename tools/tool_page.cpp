@@ -69,9 +69,9 @@ void read_value(const OFX::DoubleParam* param, double time, float& field) {
     if (param) field = static_cast<float>(param->getValueAtTime(time));
 }
 
-void clear_options(OFX::StrChoiceParam* choice) {
+void clear_options(OFX::StrChoiceParam* choice, bool& keys_answer_logged) {
     if (!choice) return;
-    choice->deleteAllKeys();
+    delete_all_keys(choice, keys_answer_logged);
     if (choice->getNOptions() != 0) choice->resetOptions();
 }
 

@@ -55,8 +55,9 @@ void read_slider(const OFX::DoubleParam* param, double time, states::RangedOptio
 void read_slider(const OFX::DoubleParam* param, double time, states::Cut& option);
 void read_value(const OFX::DoubleParam* param, double time, float& field);
 
-// Empties a string choice before it is listed again: its keys deleted, its options reset when it has any.
-void clear_options(OFX::StrChoiceParam* choice);
+// Empties a string choice before it is listed again: its keys deleted (a host that answers with an error
+// has none; logged once through the flag), its options reset when it has any.
+void clear_options(OFX::StrChoiceParam* choice, bool& keys_answer_logged);
 
 // Turns a switch off (the host reports it back as a plug-in edit); a null switch is skipped.
 void switch_off(OFX::BooleanParam* param);
