@@ -117,7 +117,7 @@ void FilmDamageContext::apply_kinds(const states::FilmDamage& preset, bool defau
         if (!defaults_only) {
             for (OFX::ValueParam* param : std::initializer_list<OFX::ValueParam*>{
                      params.amount, params.scale, params.negative_balance, params.size_balance})
-                if (param) param->deleteAllKeys();
+                if (param) delete_all_keys(param, keys_answer_logged_);
         }
         set_value(params.amount, static_cast<int>(kind.amount.value), defaults_only);
         set_value(params.scale, static_cast<double>(kind.scale.value), defaults_only);
@@ -163,7 +163,7 @@ State FilmDamageContext::changed_param(State state, const OFX::InstanceChangedAr
         if (const auto preset = selector_.chosen()) {
             // like every preset-controlled slider, the greyed globals lose their keys (total amount stays free)
             for (OFX::ValueParam* param : std::initializer_list<OFX::ValueParam*>{period_, chromaticity_, opacity_})
-                if (param) param->deleteAllKeys();
+                if (param) delete_all_keys(param, keys_answer_logged_);
             set_value(total_amount_, static_cast<double>(preset->total_amount.value), false);
             set_value(period_, static_cast<int>(preset->period), false);
             set_value(chromaticity_, static_cast<double>(preset->chromaticity.value), false);

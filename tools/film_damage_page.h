@@ -44,6 +44,7 @@ private:
     OFX::BooleanParam* amount_jitter_ = nullptr;
     PresetSelector<states::detail::FilmDamageProfileList> selector_;
     std::map<std::string, KindParams> kinds_;
+    bool keys_answer_logged_ = false;  // a failed "delete all keys" is logged once
 };
 
 } // namespace quenatix::ofx

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ofx/effect_context.h"
 #include "ofx/support/ofxs_log.h"
 #include "ofx/support/ofxs_param.h"
 #include "ofx/tool_presets.h"
@@ -44,7 +45,7 @@ public:
     template <class SetDefaults>
     void fill(SetDefaults&& set_defaults) {
         if (!param_) return;
-        param_->deleteAllKeys();
+        delete_all_keys(param_, keys_answer_logged_);
         if (param_->getNOptions() > 0) param_->resetOptions();
         const Result<List> list = repository();
         if (!list) {
@@ -119,12 +120,15 @@ private:
 
     PresetMessages messages_;
     OFX::StrChoiceParam* param_ = nullptr;
+    bool keys_answer_logged_ = false;  // a failed "delete all keys" is logged once
 };
 
-// Deletes the animation keys of every preset-controlled parameter before a preset sets them.
+// Deletes the animation keys of every preset-controlled parameter before a preset sets them; a host
+// without animation that answers with an error has no keys to delete (logged once a process).
 template <class Param>
 void delete_all_keys(const std::vector<Param*>& params) {
-    for (Param* param : params) param->deleteAllKeys();
+    static bool logged = false;
+    for (Param* param : params) delete_all_keys(param, logged);
 }
 
 } // namespace quenatix::ofx

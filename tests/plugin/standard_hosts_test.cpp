@@ -143,6 +143,36 @@ TEST_F(StandardHostTest, HostWithoutAnimationStillMakesInstancesAndPresetsApply)
     EXPECT_EQ(log_lines_with(answer), before + 1);  // and only once for the instance
 }
 
+class PresetPagesHostTest : public StandardHostTest {
+protected:
+    std::string bundle_path() const override { return QUENATIX_PRESET_TOOLS_BUNDLE; }
+    std::string plugin_id() const override { return "com.quenatix.test.tolvenmark_preset_tools"; }
+};
+
+TEST_F(PresetPagesHostTest, HostWithoutAnimationLetsEveryPresetPagePickALook) {
+    testhost::HostOptions options;
+    options.delete_keys = false;
+    load(options);
+    const std::string answer = "\"delete all keys\" of ";
+    const std::size_t before = log_lines_with(answer);
+    auto instance = create();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_GT(log_lines_with(answer), before);
+    for (const char* selector : {"bloomProfileSelector", "filmBreathProfileSelector", "gateWeaveProfileSelector",
+                                 "grainProfileSelector", "filmDamageGlobalPresetSelector"}) {
+        SCOPED_TRACE(selector);
+        const Result<testhost::ParamInfo> param = instance->param(selector);
+        ASSERT_TRUE(param) << param.error().message();
+        ASSERT_GE(param->option_enums.size(), 2u);
+        const std::string look = param->option_enums.back();
+        const auto status = instance->set_string(selector, look);
+        ASSERT_TRUE(status) << status.error().message();
+        EXPECT_EQ(*status, kOfxStatOK);
+        EXPECT_EQ(instance->get_string(selector).value(), look);
+    }
+    EXPECT_TRUE(host->messages().empty());
+}
+
 TEST_F(StandardHostTest, HostWithoutStringChoiceIsToldWhatItLacks) {
     testhost::HostOptions options;
     options.string_choice = false;
