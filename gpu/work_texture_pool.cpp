@@ -3,6 +3,7 @@
 #include <CL/cl.h>
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace quenatix {
@@ -13,7 +14,31 @@ namespace {
 // pile up memory.
 constexpr std::size_t kept_at_most = 16;
 
+cl_command_queue cl_queue(const void* queue) { return static_cast<cl_command_queue>(const_cast<void*>(queue)); }
+
+// A kept texture holds its queue: a queue released and made anew at the same address (a host's own
+// queues come and go) must never be handed a texture of the old one.
 struct Kept {
+    Kept(const void* q, const TextureDesc& d, std::shared_ptr<TextureHolder> t)
+        : queue(q), desc(d), texture(std::move(t)) {
+        clRetainCommandQueue(cl_queue(queue));
+    }
+    Kept(Kept&& other) noexcept : queue(other.queue), desc(std::move(other.desc)), texture(std::move(other.texture)) {
+        other.queue = nullptr;
+    }
+    Kept& operator=(Kept&& other) noexcept {
+        std::swap(queue, other.queue);
+        std::swap(desc, other.desc);
+        std::swap(texture, other.texture);
+        return *this;
+    }
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+    ~Kept() {
+        texture.reset();
+        if (queue) clReleaseCommandQueue(cl_queue(queue));
+    }
+
     const void* queue;
     TextureDesc desc;
     std::shared_ptr<TextureHolder> texture;
@@ -43,11 +68,11 @@ void give_back(const std::weak_ptr<Pool>& weak, const void* queue, const Texture
                std::shared_ptr<TextureHolder> texture) {
     const std::shared_ptr<Pool> p = weak.lock();
     if (!p) return;
-    std::shared_ptr<TextureHolder> dropped;  // released outside the lock
+    std::vector<Kept> dropped;  // released outside the lock
     std::lock_guard<std::mutex> lock(p->mutex);
-    p->free.push_back(Kept{queue, desc, std::move(texture)});
+    p->free.emplace_back(queue, desc, std::move(texture));
     if (p->free.size() > kept_at_most) {
-        dropped = std::move(p->free.front().texture);
+        dropped.push_back(std::move(p->free.front()));
         p->free.erase(p->free.begin());
     }
 }
@@ -58,12 +83,14 @@ std::shared_ptr<TextureHolder> take_work_texture(const void* command_queue, cons
     if (!in_order(command_queue)) return TextureHolder::Make(command_queue, desc);
     const std::shared_ptr<Pool>& p = pool();
     std::shared_ptr<TextureHolder> texture;
+    std::vector<Kept> taken;  // lets go of its queue outside the lock
     {
         std::lock_guard<std::mutex> lock(p->mutex);
         for (auto it = p->free.end(); it != p->free.begin();) {
             --it;
             if (it->queue == command_queue && same(it->desc, desc)) {
                 texture = std::move(it->texture);
+                taken.push_back(std::move(*it));
                 p->free.erase(it);
                 break;
             }

@@ -74,6 +74,32 @@ TEST(WorkTexturePool, FramesOfManySizesDoNotPileUp) {
     purge_work_textures();
 }
 
+cl_uint references(cl_command_queue queue) {
+    cl_uint count = 0;
+    clGetCommandQueueInfo(queue, CL_QUEUE_REFERENCE_COUNT, sizeof(count), &count, nullptr);
+    return count;
+}
+
+TEST(WorkTexturePool, AKeptTextureHoldsItsQueueUntilItIsTakenOrPurged) {
+    // A queue released by its maker and made anew at the same address must not find the old
+    // queue's textures: the pool keeps the queue alive while it keeps textures for it.
+    const auto env = make_cl_env();
+    purge_work_textures();
+    cl_int status = CL_SUCCESS;
+    cl_command_queue queue = clCreateCommandQueue(env.context, env.device, 0, &status);
+    ASSERT_EQ(status, CL_SUCCESS);
+    auto texture = take_work_texture(queue, work_desc(17, "q"));
+    EXPECT_EQ(references(queue), 1u);
+    texture.reset();
+    EXPECT_EQ(references(queue), 2u);
+    texture = take_work_texture(queue, work_desc(17, "q"));
+    EXPECT_EQ(references(queue), 1u);
+    texture.reset();
+    purge_work_textures();
+    EXPECT_EQ(references(queue), 1u);
+    clReleaseCommandQueue(queue);
+}
+
 TEST(WorkTexturePool, AFilterRunsItsNextFrameInTheSameWorkTextures) {
     const auto env = make_cl_env();
     purge_work_textures();
