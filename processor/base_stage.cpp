@@ -63,6 +63,12 @@ Base::Base(const void* command_queue, const State& state, const std::shared_ptr<
         add(vignette_, true, true);
     }
     if (overscan_) add(overscan_, true, true);
+    if (state.grain_options.present) {
+        film_grain_ = std::make_shared<FilmGrainKernel>(queue, state, nullptr, nullptr, wait, library);
+        scan_grain_ = std::make_shared<ScanGrainKernel>(queue, state, nullptr, nullptr, wait, library);
+        add(film_grain_, state.grain_options.type == grain_type_film, false);
+        add(scan_grain_, state.grain_options.type == grain_type_scan, false);
+    }
     if (print.present) {
         film_print_ = std::make_shared<FilmPrintKernel>(queue, state, nullptr, nullptr, wait, library);
         add(film_print_, true, true);
@@ -116,6 +122,8 @@ Base::~Base() {
     mixer_.reset();
     bloom_.reset();
     halation_.reset();
+    scan_grain_.reset();
+    film_grain_.reset();
     white_balance_.reset();
     ca_reduction_.reset();
     camera_profile_.reset();
@@ -136,6 +144,8 @@ void Base::add_overscan_listeners() {
     if (mixer_) mask->add_mask_listener([this, mask] { mixer_->set_overscan_mask(mask->get_mask()); });
     if (halation_) mask->add_mask_listener([this, mask] { halation_->set_overscan_mask(mask->get_mask()); });
     if (bloom_) mask->add_mask_listener([this, mask] { bloom_->set_overscan_mask(mask->get_mask()); });
+    // The scan grain kernel takes no mask.
+    if (film_grain_) mask->add_mask_listener([this, mask] { film_grain_->set_overscan_mask(mask->get_mask()); });
     if (color_head_) mask->add_mask_listener([this, mask] { color_head_->set_overscan_mask(mask->get_mask()); });
 }
 
@@ -163,6 +173,7 @@ std::string Base::kernel_name(const Kernel* kernel) const {
         {white_balance_.get(), "white balance"},       {film_compression_.get(), "film compression"},
         {halation_.get(), "halation"},                 {mixer_.get(), "halation-bloom mixer"},
         {bloom_.get(), "bloom"},                       {vignette_.get(), "vignette"},
+        {film_grain_.get(), "film grain"},          {scan_grain_.get(), "scan grain"},
         {film_print_.get(), "film print"},
         {film_normalize_.get(), "normalize"},          {film_profile_.get(), "film profile"},
         {print_profile_.get(), "print profile"},       {print_transform_.get(), "print transform"},
@@ -244,6 +255,15 @@ void Base::update(const State& s) {
     if (film_saturation_) {
         film_saturation_->set_options(s);
         set_enabled(film_saturation_, printing);
+    }
+    if (film_grain_) {
+        hand_viewport(*film_grain_);
+        film_grain_->update(s);
+        set_enabled(film_grain_, s.grain_options.type == grain_type_film && s.grain_options.enabled);
+    }
+    if (scan_grain_) {
+        scan_grain_->update(s);
+        set_enabled(scan_grain_, s.grain_options.type == grain_type_scan && s.grain_options.enabled);
     }
     if (film_normalize_) {
         set_enabled(film_normalize_, normalize_enabled(s));

@@ -24,6 +24,7 @@
 #include "processor/kernels/film_print.h"
 #include "processor/kernels/film_profile.h"
 #include "processor/kernels/film_saturation.h"
+#include "processor/kernels/grain.h"
 #include "processor/kernels/halation.h"
 #include "processor/kernels/halation_bloom_mixer.h"
 #include "processor/kernels/source_boost.h"
@@ -67,6 +68,8 @@ public:
     const std::shared_ptr<FilmBloomKernel>& get_bloom() const { return bloom_; }
     const std::shared_ptr<HalationBloomMixer>& get_mixer() const { return mixer_; }
     const std::shared_ptr<VignetteKernel>& get_vignette() const { return vignette_; }
+    const std::shared_ptr<FilmGrainKernel>& get_film_grain() const { return film_grain_; }
+    const std::shared_ptr<ScanGrainKernel>& get_scan_grain() const { return scan_grain_; }
     const std::shared_ptr<FilmNormalizeKernel>& get_film_normalize() const { return film_normalize_; }
     const std::shared_ptr<FilmProfileKernel>& get_film_profile() const { return film_profile_; }
     const std::shared_ptr<FilmPrintProfileKernel>& get_print_profile() const { return print_profile_; }
@@ -101,6 +104,8 @@ private:
     std::shared_ptr<CameraProfileKernel> camera_profile_;
     std::shared_ptr<CAReductionKernel> ca_reduction_;
     std::shared_ptr<WBKernel> white_balance_;
+    std::shared_ptr<FilmGrainKernel> film_grain_;
+    std::shared_ptr<ScanGrainKernel> scan_grain_;
     std::shared_ptr<HalationKernel> halation_;
     std::shared_ptr<FilmBloomKernel> bloom_;
     std::shared_ptr<HalationBloomMixer> mixer_;

@@ -35,6 +35,11 @@ Post::Post(const void* command_queue, const State& state, const std::shared_ptr<
                                                                   QNTX_Forward, 1.0f, wait_until_completed,
                                                                   library_path);
         }
+        if (state.output.false_colors.present) {
+            false_colors_ = std::make_shared<FalseColorsKernel>(command_queue, source, nullptr, wait_until_completed,
+                                                                library_path);
+            add(false_colors_, true, false);
+        }
         if (clipping.present) {
             clipping_colors_ = std::make_shared<ClippingColorsKernel>(command_queue, source, nullptr,
                                                                       wait_until_completed, library_path);
@@ -49,6 +54,7 @@ Post::~Post() {
     gate_weave_.reset();
     output_blend_.reset();
     clipping_colors_.reset();
+    false_colors_.reset();
     output_transform_.reset();
     input_transform_.reset();
 }
@@ -63,6 +69,7 @@ std::string Post::kernel_name(const Kernel* kernel) const {
         {output_blend_.get(), "output blend"},
         {gate_weave_.get(), "gate weave"},
         {input_transform_.get(), "input transform"},
+        {false_colors_.get(), "false colours"},
         {clipping_colors_.get(), "clipping colours"},
         {output_transform_.get(), "output transform"},
     };
@@ -76,13 +83,18 @@ void Post::update(const State& s) {
     if (output_blend_) output_blend_->set_options(s);
     // The weave keeps the state it was built with (the time curves wrote the frame's values into it).
     if (gate_weave_) set_enabled(gate_weave_, s.gate_weave.enabled);
+    const auto& false_colors = s.output.false_colors;
+    if (false_colors_) {
+        false_colors_->set_scale_enabled(false_colors.scale_enabled);
+        set_enabled(false_colors_, false_colors.enabled);
+    }
     const auto& clipping = s.output.clipping_colors;
     if (clipping_colors_) {
         clipping_colors_->set_thresholds(clipping.low, clipping.high);
         set_enabled(clipping_colors_, clipping.enabled);
     }
     // The display-space transforms run exactly when a monitoring overlay does.
-    const bool monitoring = clipping_colors_ && clipping.enabled;
+    const bool monitoring = (false_colors_ && false_colors.enabled) || (clipping_colors_ && clipping.enabled);
     if (input_transform_) set_enabled(input_transform_, monitoring);
     if (output_transform_) set_enabled(output_transform_, monitoring);
 }

@@ -3,13 +3,13 @@
 // monitoring overlays between a transform into the display space and back.
 //
 // Item order: [output blend], [gate weave], input transform, [false colours], clipping colours,
-// output transform. The gate weave kernel comes from the gate library (see gate_kernels.h); false
-// colours come with a tool this build does not carry yet and are refused (see unavailable_tools.h).
+// output transform. The gate weave kernel comes from the gate library (see gate_kernels.h).
 #include <memory>
 #include <string>
 
 #include "gpu/filter.h"
 #include "processor/kernels/clipping_colors.h"
+#include "processor/kernels/false_colors.h"
 #include "processor/kernels/output_blend.h"
 #include "processor/stream_transform.h"
 #include "state/state.h"
@@ -37,6 +37,7 @@ public:
 
     const std::shared_ptr<StreamTransform>& get_input_transform() const { return input_transform_; }
     const std::shared_ptr<StreamTransform>& get_output_transform() const { return output_transform_; }
+    const std::shared_ptr<FalseColorsKernel>& get_false_colors() const { return false_colors_; }
     const std::shared_ptr<ClippingColorsKernel>& get_clipping_colors() const { return clipping_colors_; }
     const std::shared_ptr<OutputBlendKernel>& get_output_blend() const { return output_blend_; }
     // A gate kernel (see gate_kernels.h).
@@ -45,6 +46,7 @@ public:
 private:
     std::shared_ptr<StreamTransform> input_transform_;
     std::shared_ptr<StreamTransform> output_transform_;
+    std::shared_ptr<FalseColorsKernel> false_colors_;
     std::shared_ptr<ClippingColorsKernel> clipping_colors_;
     std::shared_ptr<OutputBlendKernel> output_blend_;
     std::shared_ptr<Kernel> gate_weave_;

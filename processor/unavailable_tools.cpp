@@ -31,14 +31,12 @@ std::vector<std::string> base_unavailable_tools(const State& s) {
     std::vector<std::string> tools;
     note(tools, s.film_damage.present && !has_gate_kernel_maker(GateKernel::film_damage), "film damage");
     note(tools, s.overscan.present && !has_gate_kernel_maker(GateKernel::overscan), "overscan");
-    note(tools, s.grain_options.present, "grain");
     return tools;
 }
 
 std::vector<std::string> post_unavailable_tools(const State& s) {
     std::vector<std::string> tools;
     note(tools, s.gate_weave.present && !has_gate_kernel_maker(GateKernel::gate_weave), "gate weave");
-    note(tools, s.output.false_colors.present, "false colours");
     return tools;
 }
 

@@ -424,9 +424,7 @@ TEST(FilmFilter, ToolsWithoutAKernelAreRefusedByName) {
     const Refusal refusals[] = {
         {"film damage", [](State& s) { s.film_damage.present = true; }},
         {"overscan", [](State& s) { s.overscan.present = true; }},
-        {"grain", [](State& s) { s.grain_options.present = true; }},
         {"gate weave", [](State& s) { s.gate_weave.present = true; }},
-        {"false colours", [](State& s) { s.output.false_colors.present = true; }},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.tool);
@@ -447,12 +445,14 @@ TEST(FilmFilter, DefaultStateNamesEveryMissingToolInChainOrder) {
         Film film(env().queue, State());
         ADD_FAILURE() << "built";
     } catch (const processor::UnavailableToolError& e) {
-        EXPECT_EQ(e.tools(), (std::vector<std::string>{"film damage", "overscan", "grain", "false colours"}));
+        EXPECT_EQ(e.tools(), (std::vector<std::string>{"film damage", "overscan"}));
         EXPECT_EQ(std::string(e.what()).rfind("Film Filter: ", 0), 0u) << e.what();
     }
     // Each stage refuses on its own too.
     EXPECT_THROW(Base(env().queue, State()), processor::UnavailableToolError);
-    EXPECT_THROW(Post(env().queue, State()), processor::UnavailableToolError);
+    State weaving;
+    weaving.gate_weave.present = true;
+    EXPECT_THROW(Post(env().queue, weaving), processor::UnavailableToolError);
 }
 
 } // namespace

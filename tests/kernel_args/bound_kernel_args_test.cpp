@@ -203,6 +203,21 @@ const std::vector<KernelSignature>& bound_kernels() {
              {read_only("inTexture"), write_only("outTexture"), by_value("low", "float"),
               by_value("high", "float")}},
 
+            // Film grain and scan grain.
+            {"kernel_film_grain_generator",
+             {read_only("inTexture"), write_only("outTexture"), by_value("is_clustered", "uint"),
+              by_value("cluster_size", "float"), by_value("scale", "float"), by_value("colored", "uint"),
+              by_value("color", "float"), by_value("rotation", "float"), by_value("timer", "float")}},
+            {"kernel_film_grain_resampler",
+             {read_only("inTexture"), write_only("outTexture"), read_only("grainTexture"), by_value("scale", "float"),
+              by_value("amount", "float"), by_value("shadows", "float"), by_value("midtones", "float"),
+              by_value("highlights", "float"), read_only("overscan_mask")}},
+            {"kernel_scan_grain",
+             {read_only("inTexture"), write_only("outTexture"), by_value("scale", "float"), by_value("amount", "float"),
+              by_value("shadows", "float"), by_value("midtones", "float"), by_value("highlights", "float"),
+              by_value("cluster_size", "float"), by_value("colored", "uint"), by_value("color", "float"),
+              by_value("rotation", "float"), by_value("_timer", "float")}},
+
             // Source boost, camera profile and film compression.
             {"kernel_quenatix_source_boost",
              {read_only("inTexture"), write_only("outTexture"), by_value("exposure", "float"),
