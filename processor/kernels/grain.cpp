@@ -130,6 +130,21 @@ void seed_random_engines(std::uint32_t seed) {
 } // namespace grain
 
 namespace {
+std::string describe(const TextureDesc& desc) {
+    return std::to_string(desc.width) + "x" + std::to_string(desc.height) + " (" +
+           std::to_string(desc.width * desc.height * desc.channels * bytes_per_channel(desc.pixel_format)) +
+           " bytes)";
+}
+} // namespace
+
+void grain::check_grain_texture(const TextureDesc& desc, std::uint64_t limit) {
+    const std::uint64_t bytes = desc.width * desc.height * desc.channels * bytes_per_channel(desc.pixel_format);
+    if (limit && bytes > limit)
+        throw std::runtime_error("Film grain: the device cannot hold a grain texture of " + describe(desc) +
+                                 "; its largest allocation is " + std::to_string(limit) + " bytes");
+}
+
+namespace {
 
 // Optical-resolution blur (resolution type 0) or fast blur, source into destination.
 void soften(const void* queue, const std::shared_ptr<TextureHolder>& source,
@@ -154,12 +169,6 @@ std::uint64_t max_allocation(const void* queue) {
         clGetDeviceInfo(device, CL_DEVICE_MAX_MEM_ALLOC_SIZE, sizeof bytes, &bytes, nullptr) != CL_SUCCESS)
         return 0;
     return bytes;
-}
-
-std::string describe(const TextureDesc& desc) {
-    return std::to_string(desc.width) + "x" + std::to_string(desc.height) + " (" +
-           std::to_string(desc.width * desc.height * desc.channels * bytes_per_channel(desc.pixel_format)) +
-           " bytes)";
 }
 
 } // namespace
@@ -272,11 +281,7 @@ void FilmGrainKernel::process() {
     desc.pixel_format = TextureDesc::rgba16float;
     desc.mem_flags = MemFlags::host_no_access;
     desc.label = "film grain texture";
-    const std::uint64_t bytes = desc.width * desc.height * desc.channels * bytes_per_channel(desc.pixel_format);
-    const std::uint64_t limit = max_allocation(queue);
-    if (limit && bytes > limit)
-        throw std::runtime_error("Film grain: the device cannot hold a grain texture of " + describe(desc) +
-                                 "; its largest allocation is " + std::to_string(limit) + " bytes");
+    grain::check_grain_texture(desc, max_allocation(queue));
     std::shared_ptr<TextureHolder> grain_texture;
     try {
         grain_texture = TextureHolder::Make(queue, desc);

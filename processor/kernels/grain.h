@@ -59,6 +59,9 @@ struct Extent {
     std::uint64_t height = 0;
 };
 Extent grain_texture_size(std::uint64_t width, std::uint64_t height, float ratio, Extent largest);
+// Throws std::runtime_error naming the size when a grain texture of `desc` exceeds the device's largest
+// allocation (`limit` bytes; 0: unknown, nothing checked).
+void check_grain_texture(const TextureDesc& desc, std::uint64_t limit);
 
 // Arguments 2 to 11 of "kernel_scan_grain" but the timer.
 struct ScanArguments {

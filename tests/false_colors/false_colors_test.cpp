@@ -146,12 +146,24 @@ TEST(FalseColors, WithoutLegendOnlyTheZonesAreDrawn) {
     };
     // A legend picture that could not be decoded: the legend passes are left out and the frame still
     // renders.
-    for (const Case& c : {Case{"scale off", false, false}, Case{"legend pictures missing", true, true}}) {
+    test::TempDir dir;
+    const std::string log = dir.file("log.txt");
+    quenatix::testing::reset_log_path(log);
+    for (const Case& c : {Case{"scale off", false, false}, Case{"legend pictures missing", true, true},
+                          Case{"legend pictures missing again", true, true}}) {
         SCOPED_TRACE(c.what);
         const Picture out = run(in, c.scale, false, c.drop_legend);
         for (int y = 0; y < in.height; ++y)
             for (int x = 0; x < in.width; ++x) ASSERT_EQ(shown_zone(out.at(x, y)), 4) << x << "," << y;
     }
+    quenatix::testing::reset_log_path(compute_log_path());
+    // Said once for the process, not once a frame.
+    std::ifstream file(log);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string line = "image is not available; the legend is left out";
+    const auto first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
 }
 
 TEST(FalseColors, DestinationChoosesTheLegendSize) {

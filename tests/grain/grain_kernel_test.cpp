@@ -4,6 +4,7 @@
 // steps put together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -65,7 +66,7 @@ Rgba overlay_at(const Picture& in, const Picture& grain, const Picture* mask, co
 // Compares the overlay pass with the reference; where c * s lands within rounding of a whole texel
 // either neighbour is accepted.
 void expect_overlay(const Picture& out, const Picture& in, const Picture& grain, const Picture* mask,
-                    const grain::OverlayArguments& a, const std::string& what) {
+                    const grain::OverlayArguments& a, const std::string& what, float tolerance = 2e-4f) {
     SCOPED_TRACE(what);
     int failures = 0;
     for (int y = 0; y < in.height && failures < 5; ++y)
@@ -78,7 +79,7 @@ void expect_overlay(const Picture& out, const Picture& in, const Picture& grain,
                 for (int qy : {static_cast<int>(vy - 1e-3f), static_cast<int>(vy + 1e-3f)}) {
                     expected = overlay_at(in, grain, mask, a, x, y, qx, qy);
                     bool close = true;
-                    for (int c = 0; c < 4; ++c) close = close && std::fabs(out.at(x, y)[c] - expected[c]) <= 2e-4f;
+                    for (int c = 0; c < 4; ++c) close = close && std::fabs(out.at(x, y)[c] - expected[c]) <= tolerance;
                     matched = matched || close;
                 }
             if (!matched) {
@@ -386,6 +387,53 @@ TEST(FilmGrainKernel, SoftensDrawsTheCanvasGrainAndLaysItOver) {
         grain = test::round_to_half(grain);
         expect_overlay(out, soft, grain, c.masked ? &mask : nullptr, grain::overlay_arguments(s.grain_options),
                        c.what);
+    }
+}
+
+// The film grain of `in` as the kernel draws it, and its reference from the softened picture `soft`.
+void expect_film_grain(const State& s, const Picture& in, const Picture& soft, const std::string& what) {
+    auto destination = test::upload(Picture(in.width, in.height, Rgba{-5, -5, -5, -5}));
+    FilmGrainKernel kernel(env().queue, s, test::upload(in), destination, true);
+    grain::seed_random_engines(78);
+    kernel.process();
+    const Picture out = test::download(destination);
+    const grain::Extent size = kernel.get_last_grain_size();
+    grain::seed_random_engines(78);
+    auto grain_texture = test::upload(Picture(static_cast<int>(size.width), static_cast<int>(size.height), Rgba{}));
+    FilmGrainGenerator(env().queue, grain::noise_settings(s.grain_options), test::upload(in), grain_texture, true)
+        .process();
+    expect_overlay(out, soft, test::round_to_half(test::download(grain_texture)), nullptr,
+                   grain::overlay_arguments(s.grain_options), what, 1e-3f);
+}
+
+TEST(FilmGrainKernel, WithoutSofteningTheFrameIsCopiedBeforeTheGrain) {
+    // A resolution slider past its end maps below 0: no softening radius.
+    State s = strong_grain();
+    s.grain_options.canvas_size = {40, 30};
+    s.grain_options.resolution_factor.value = 101;
+    ASSERT_EQ(grain::film_softening_radius(s.grain_options, 4.5f), 0.0f);
+    const Picture in = fixture(9, 7, 14);
+    expect_film_grain(s, in, in, "unsoftened");
+}
+
+TEST(FilmGrainKernel, ThinFramesGetACanvasOfTheirOwnShape) {
+    State s = strong_grain();
+    s.grain_options.canvas_size = {40, 30};
+    struct Case {
+        int w, h;
+        std::uint64_t gw, gh;
+    };
+    // r = max(40 / w, 30 / h).
+    for (const Case& c : {Case{1, 9, 40, 360}, Case{9, 1, 270, 30}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const Picture in = fixture(c.w, c.h, 15);
+        auto destination = test::upload(Picture(c.w, c.h, Rgba{-5, -5, -5, -5}));
+        FilmGrainKernel kernel(env().queue, s, test::upload(in), destination, true);
+        kernel.process();
+        EXPECT_EQ(kernel.get_last_grain_size().width, c.gw);
+        EXPECT_EQ(kernel.get_last_grain_size().height, c.gh);
+        const float ratio = std::max(40.0f / c.w, 30.0f / c.h);
+        expect_film_grain(s, in, softened(in, grain::film_softening_radius(s.grain_options, ratio)), "thin");
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -121,6 +123,37 @@ TEST(GrainNumbers, GrainTextureStaysWithinTheDevicesLargestImage) {
         const grain::Extent e = grain::grain_texture_size(c.w, c.h, c.r, c.largest);
         EXPECT_EQ(e.width, c.expected.width) << c.w << "x" << c.h;
         EXPECT_EQ(e.height, c.expected.height) << c.w << "x" << c.h;
+    }
+}
+
+TEST(GrainNumbers, AGrainTextureBeyondTheDevicesLargestAllocationIsRefusedByName) {
+    TextureDesc desc;
+    desc.pixel_format = TextureDesc::rgba16float;
+    struct Case {
+        std::uint64_t w, h, limit;
+        bool refused;
+    };
+    const Case cases[] = {
+        {5511, 3100, 8ull << 30, false},
+        {16384, 16384, 8ull << 30, false},  // 2 GiB in half floats
+        {16384, 16384, 1ull << 30, true},
+        {16384, 16384, 0, false},  // limit unknown
+    };
+    for (const Case& c : cases) {
+        desc.width = c.w;
+        desc.height = c.h;
+        if (!c.refused) {
+            EXPECT_NO_THROW(grain::check_grain_texture(desc, c.limit));
+            continue;
+        }
+        try {
+            grain::check_grain_texture(desc, c.limit);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("grain texture of 16384x16384 (2147483648 bytes)"), std::string::npos) << text;
+            EXPECT_NE(text.find("1073741824"), std::string::npos) << text;
+        }
     }
 }
 

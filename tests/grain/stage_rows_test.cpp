@@ -118,6 +118,22 @@ TEST(GrainStageRows, AStateSelectingGrainOrFalseColoursRenders) {
     }
 }
 
+TEST(GrainStageRows, ScanGrainWritesOpaqueAlphaWhichTheOutputBlendGivesBack) {
+    test::Picture in = test::noise(9, 7, 43, 0.1f, 0.9f);
+    for (std::size_t i = 3; i < in.pixels.size(); i += 4) in.pixels[i] = 0.3f + 0.05f * static_cast<float>(i % 7);
+    for (bool output : {false, true}) {
+        SCOPED_TRACE(output ? "output tool present" : "output tool absent");
+        State s = test::registered_state();
+        s.grain_options.present = true;
+        s.grain_options.type = grain_type_scan;
+        s.grain_options.canvas_size = {30, 20};
+        s.output.present = output;
+        const test::Picture out = render(s, in);
+        for (std::size_t i = 3; i < out.pixels.size(); i += 4)
+            ASSERT_EQ(out.pixels[i], output ? in.pixels[i] : 1.0f) << i / 4;
+    }
+}
+
 TEST(FalseColoursStageRow, ItemSitsBetweenTheTransformsWhichFollowEitherMonitor) {
     struct Case {
         const char* what;
