@@ -127,8 +127,6 @@ void seed_random_engines(std::uint32_t seed) {
     }
 }
 
-} // namespace grain
-
 namespace {
 std::string describe(const TextureDesc& desc) {
     return std::to_string(desc.width) + "x" + std::to_string(desc.height) + " (" +
@@ -137,14 +135,27 @@ std::string describe(const TextureDesc& desc) {
 }
 } // namespace
 
-void grain::check_grain_texture(const TextureDesc& desc, std::uint64_t limit) {
+void check_grain_texture(const TextureDesc& desc, std::uint64_t limit) {
     const std::uint64_t bytes = desc.width * desc.height * desc.channels * bytes_per_channel(desc.pixel_format);
     if (limit && bytes > limit)
         throw std::runtime_error("Film grain: the device cannot hold a grain texture of " + describe(desc) +
                                  "; its largest allocation is " + std::to_string(limit) + " bytes");
 }
 
+} // namespace grain
+
 namespace {
+
+// Runs a kernel that reads the picture its destination holds; its source is put back afterwards.
+void run_on_destination(Kernel& kernel) {
+    struct Restore {
+        Kernel& kernel;
+        std::shared_ptr<TextureHolder> source;
+        ~Restore() { kernel.Kernel::set_source(source); }
+    } restore{kernel, kernel.get_source()};
+    kernel.Kernel::set_source(kernel.get_destination());
+    kernel.Kernel::process();
+}
 
 // Optical-resolution blur (resolution type 0) or fast blur, source into destination.
 void soften(const void* queue, const std::shared_ptr<TextureHolder>& source,
@@ -210,12 +221,7 @@ FilmGrainKernelImpl::FilmGrainKernelImpl(const void* command_queue, const State&
 FilmGrainKernelImpl::~FilmGrainKernelImpl() = default;
 
 void FilmGrainKernelImpl::process() {
-    const std::shared_ptr<TextureHolder> source = get_source();
-    const std::shared_ptr<TextureHolder>& destination = get_destination();
-    if (!destination) return;
-    Kernel::set_source(destination);
-    Kernel::process();
-    Kernel::set_source(source);
+    if (get_destination()) run_on_destination(*this);
 }
 
 void FilmGrainKernelImpl::setup(CommandEncoder& encoder) {
@@ -286,7 +292,7 @@ void FilmGrainKernel::process() {
     try {
         grain_texture = TextureHolder::Make(queue, desc);
     } catch (const texture::memory_exception& e) {
-        throw std::runtime_error("Film grain: no memory for a grain texture of " + describe(desc) + ": " +
+        throw std::runtime_error("Film grain: no memory for a grain texture of " + grain::describe(desc) + ": " +
                                  e.what());
     }
     last_grain_size_ = size;
@@ -326,9 +332,7 @@ void ScanGrainKernel::process() {
     const float ratio = std::max(canvas_.width / static_cast<float>(width), canvas_.height / static_cast<float>(height));
     soften(get_command_queue(), source, destination, grain::scan_softening_radius(options_.grain_options, ratio),
            options_.grain_options.resolution_type, get_wait_completed(), get_library_path());
-    Kernel::set_source(destination);
-    Kernel::process();
-    Kernel::set_source(source);
+    run_on_destination(*this);
 }
 
 void ScanGrainKernel::setup(CommandEncoder& encoder) {
