@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +203,30 @@ TEST(FilmGrainGenerator, WithoutColourEveryChannelIsTheSame) {
                 ASSERT_EQ(g.at(x, y)[0], g.at(x, y)[1]) << c.what;
                 ASSERT_EQ(g.at(x, y)[0], g.at(x, y)[2]) << c.what;
             }
+    }
+}
+
+TEST(FilmGrainGenerator, EightBitVariantsAreNotInTheBuiltInSource) {
+    grain::NoiseSettings settings = grain::noise_settings(State().grain_options);
+    settings.eight_bit = true;
+    auto picture = test::upload(fixture(3, 3, 1));
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"kernel_film_grain_generator_8bit",
+         [&] { FilmGrainGenerator(env().queue, settings, picture, picture, true); }},
+        {"kernel_film_grain_resampler_8bit",
+         [&] { impl::FilmGrainKernelImpl(env().queue, State(), true, picture, picture, picture, nullptr, true); }},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.make();
+            ADD_FAILURE() << c.name << " made";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Unable to create kernel for: ") + c.name);
+        }
     }
 }
 
