@@ -21,7 +21,7 @@ namespace {
 using namespace quenatix;
 using namespace quenatix::bench;
 
-constexpr int grain_frames = 5;
+constexpr int grain_frames = 3;
 
 State grain_state(std::int32_t type) {
     State s;
