@@ -118,3 +118,12 @@ quenatix_add_test(plugin_overscan_render_tests
 add_dependencies(plugin_overscan_render_tests plugin_overscan_bundle)
 target_compile_definitions(plugin_overscan_render_tests PRIVATE ${plugin_definitions}
   QUENATIX_OVERSCAN_BUNDLE="${QUENATIX_OVERSCAN_BUNDLE_DIR}")
+
+# The monitor page's false colours rendered through the host.
+set(QUENATIX_MONITOR_RENDER_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugin/QuenatixTolvenmarkMonitorRender.ofx.bundle)
+quenatix_probe_bundle(plugin_monitor_render_bundle QuenatixTolvenmarkMonitorRender
+  ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/monitor_render_registration.cpp)
+quenatix_add_test(plugin_monitor_render_tests plugin/monitor_render_test.cpp OPENCL LIBS quenatix_testhost)
+add_dependencies(plugin_monitor_render_tests plugin_monitor_render_bundle)
+target_compile_definitions(plugin_monitor_render_tests PRIVATE ${plugin_definitions}
+  QUENATIX_MONITOR_RENDER_BUNDLE="${QUENATIX_MONITOR_RENDER_BUNDLE_DIR}")
