@@ -106,14 +106,15 @@ const ImageList& false_color_scale_image::image_list() const {
     return list;
 }
 
+// Never destroyed: releasing their textures at exit could come after the OpenCL runtime has gone.
 false_color_gradient_image& gradient_images() {
-    static false_color_gradient_image cache;
-    return cache;
+    static auto* cache = new false_color_gradient_image;
+    return *cache;
 }
 
 false_color_scale_image& scale_images() {
-    static false_color_scale_image cache;
-    return cache;
+    static auto* cache = new false_color_scale_image;
+    return *cache;
 }
 
 } // namespace quenatix::overlay
