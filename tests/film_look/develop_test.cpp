@@ -1,5 +1,5 @@
 // Source boost and film compression against their formulas over the colour fixture: a table of
-// settings each, the Part's edge cases and the inputs that made NaN before (pictures beyond [0, 1]).
+// settings each, the documented edge cases and the inputs that made NaN before (pictures beyond [0, 1]).
 #include <gtest/gtest.h>
 
 #include <cmath>
