@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <thread>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -177,24 +178,41 @@ bool ProgramBuilder::has_cached_binary(std::string_view source) const {
     return read_binary(source, bytes, kernels);
 }
 
-cl_int ProgramBuilder::build(cl_program program) const {
-    const std::string options = opencl::build_options_for(device_);
+cl_int ProgramBuilder::build(cl_program program, const char* extra_options) const {
+    const std::string options = opencl::build_options_for(device_) + extra_options;
     return clBuildProgram(program, 1, &device_, options.c_str(), nullptr, nullptr);
 }
 
-cl_program ProgramBuilder::build_from_source(std::string_view source, const std::string& failure_prefix) const {
+cl_program ProgramBuilder::try_build_from_source(std::string_view source, const char* extra_options,
+                                                 cl_int& status, std::string& log, std::size_t& log_size) const {
     const char* text = source.data();
     const std::size_t length = source.size();
-    cl_int status = CL_SUCCESS;
+    status = CL_SUCCESS;
     cl_program program = clCreateProgramWithSource(context_, 1, &text, &length, &status);
     if (status != CL_SUCCESS || !program)
         throw std::runtime_error("Unable to create OpenCL program from exampleKernel.cl");
-    status = build(program);
-    if (status != CL_SUCCESS) {
-        std::size_t size = 0;
-        const std::string log = build_log(program, device_, size);
+    status = build(program, extra_options);
+    if (status == CL_SUCCESS) return program;
+    log = build_log(program, device_, log_size);
+    clReleaseProgram(program);
+    return nullptr;
+}
+
+cl_program ProgramBuilder::build_from_source(std::string_view source, const std::string& failure_prefix) const {
+    cl_int status = CL_SUCCESS;
+    std::string log;
+    std::size_t size = 0;
+    cl_program program = try_build_from_source(source, "", status, log, size);
+    if (!program) {
+        // PoCL keeps the compiled text in its own kernel cache, keyed by the text and the options. An
+        // entry that another process is rewriting, or that a killed one left damaged, fails the build
+        // with no diagnostic, and a damaged one fails it every time: build once more under a define
+        // that nothing reads, which gives the text an entry of its own there.
+        log_error(true, "OpenCL Function build Error[%i]: %s; built again under other options", status, log.c_str());
+        program = try_build_from_source(source, " -D QUENATIX_DRIVER_CACHE_RETRY=1", status, log, size);
+    }
+    if (!program) {
         log_error(true, "OpenCL Function build Error[%i]: %s", status, log.c_str());
-        clReleaseProgram(program);
         throw std::runtime_error(failure_prefix + ": \n[" + std::to_string(size) + "] " + log);
     }
     ++program_cache_stats().source_builds;
@@ -289,8 +307,15 @@ bool ProgramBuilder::read_driver_binary(cl_program program, std::vector<unsigned
 }
 
 cl_program ProgramBuilder::store_binary(cl_program built, std::string_view source) const {
+    // PoCL hands back its kernel-cache entry as it is on disk at that moment; another process rewriting
+    // the entry tears the copy for a moment, so a torn copy is read again before it is given up.
     std::vector<unsigned char> bytes;
-    read_driver_binary(built, bytes);
+    std::string reason;
+    for (int attempt = 1;; ++attempt) {
+        read_driver_binary(built, bytes);
+        if (attempt == 3 || opencl::binary_is_whole(bytes, reason)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+    }
     return store_binary(bytes, kernel_names_of(built), source);
 }
 

@@ -101,8 +101,10 @@ private:
     bool read_driver_binary(cl_program program, std::vector<unsigned char>& bytes) const;
     void discard_binary(const std::string& path) const;
     void open_folder() const;
+    cl_program try_build_from_source(std::string_view source, const char* extra_options, cl_int& status,
+                                     std::string& log, std::size_t& log_size) const;
     cl_program build_from_source(std::string_view source, const std::string& failure_prefix) const;
-    cl_int build(cl_program program) const;
+    cl_int build(cl_program program, const char* extra_options = "") const;
 
     cl_device_id device_;
     cl_context context_;

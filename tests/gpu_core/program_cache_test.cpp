@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -430,6 +431,76 @@ TEST(ProgramCacheDeathTest, BinaryThatCrashesItsLoadIsDiscardedByTheNextStart) {
         died_by_signal);
     RUN_IN_CHILD(start_after_crashed_load(folder.path()), ::testing::ExitedWithCode(0));
     RUN_IN_CHILD(start_from_stored_binary(folder.path()), ::testing::ExitedWithCode(0));
+}
+
+// --- A damaged entry in the driver's own kernel cache -----------------------------------------------
+
+// The folder of PoCL's kernel-cache entry that a program was built in: the build-hash path that its
+// binary carries. Empty for another driver.
+std::string pocl_entry_of(cl_program program) {
+    std::size_t size = 0;
+    clGetProgramInfo(program, CL_PROGRAM_BINARY_SIZES, sizeof size, &size, nullptr);
+    std::vector<unsigned char> bytes(size);
+    unsigned char* data = bytes.data();
+    clGetProgramInfo(program, CL_PROGRAM_BINARIES, sizeof data, &data, nullptr);
+    constexpr std::size_t path_at = 36, path_size = 41;
+    const std::string root = get_env("POCL_CACHE_DIR");
+    if (root.empty() || bytes.size() < path_at + path_size || std::memcmp(bytes.data(), "poclbin", 8) != 0) return {};
+    const std::string path(reinterpret_cast<const char*>(bytes.data() + path_at));
+    return path.size() < path_size && path.find("..") == std::string::npos ? root + "/" + path : std::string();
+}
+
+cl_int plain_build(const ClEnv& env, const std::string& text) {
+    const char* data = text.c_str();
+    cl_int status = CL_SUCCESS;
+    cl_program program = clCreateProgramWithSource(env.context, 1, &data, nullptr, &status);
+    const std::string options = opencl::build_options_for(env.device);
+    status = clBuildProgram(program, 1, &env.device, options.c_str(), nullptr, nullptr);
+    clReleaseProgram(program);
+    return status;
+}
+
+TEST(ProgramCache, ADamagedDriverCacheEntryIsBuiltPast) {
+    const ClEnv env = make_cl_env();
+    // A text of this run alone, so that no other test process meets the damaged entry.
+    const std::string text = "// " + std::to_string(getpid()) + " " +
+                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+                             "\n__kernel void twice(__global float* a) { a[get_global_id(0)] *= 2.0f; }\n";
+    std::string entry;
+    {
+        TempDir folder;
+        CacheFolder scope(folder.path());
+        cl_program program = impl::ProgramBuilder(env.device, env.context).build_program(text, "", "twice");
+        entry = pocl_entry_of(program);
+        clReleaseProgram(program);
+    }
+    if (entry.empty()) GTEST_SKIP() << "the OpenCL driver is not PoCL, or POCL_CACHE_DIR is not set";
+    // What a reader finds when another process has just removed the entry's program file: something
+    // that exists and cannot be read as one.
+    const std::string program_file = entry + "/program.bc";
+    ASSERT_EQ(std::remove(program_file.c_str()), 0) << program_file;
+    ASSERT_EQ(mkdir(program_file.c_str(), 0755), 0);
+    ASSERT_EQ(plain_build(env, text), CL_BUILD_PROGRAM_FAILURE) << "the damage no longer fails the driver";
+
+    TempDir folder;
+    CacheFolder scope(folder.path());
+    const std::string log = folder.file("log.txt");
+    ::quenatix::testing::reset_log_path(log);
+    const impl::ProgramBuilder builder(env.device, env.context);
+    cl_program program = builder.build_program(text, "", "twice");
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(impl::kernel_names_of(program), "twice");
+    clReleaseProgram(program);
+    EXPECT_NE(test::read_file(log).find("built again under other options"), std::string::npos);
+    // Its binary was stored, and another context loads it.
+    EXPECT_TRUE(builder.has_cached_binary(text));
+    const ClEnv other = make_cl_env();
+    const StatsSnapshot before = StatsSnapshot::take();
+    program = impl::ProgramBuilder(other.device, other.context).build_program(text, "", "twice");
+    EXPECT_EQ(StatsSnapshot::take().binary_builds - before.binary_builds, 1u);
+    EXPECT_EQ(StatsSnapshot::take().source_builds, before.source_builds);
+    clReleaseProgram(program);
+    rmdir(program_file.c_str());
 }
 
 TEST(ProgramCache, StaleTemporariesOfEndedProcessesAreRemovedWhenTheFolderIsOpened) {
