@@ -10,7 +10,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest -j "$jobs" --output-on-failure --timeout 600)
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENATIX_SANITIZE=ON -DQUENATIX_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENATIX_SANITIZE=ON -DQUENATIX_BENCH=OFF \
+  -DQUENATIX_POCL_CACHE_DIR="$PWD/build/pocl-cache" >/dev/null
 cmake --build build-asan -j "$jobs"
 # PoCL runs under the sanitizers too, so the OpenCL tests take part. Leak checking stays off: OpenCL
 # programs, kernels and queues are cached for the life of the process by design.

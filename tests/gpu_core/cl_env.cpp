@@ -97,7 +97,9 @@ cl_program build_with_library(const ClEnv& env, const std::string& extra) {
 
     // Through the program cache, as the library builds its own text: the test processes that start
     // together build each text once, and later ones load its binary.
-    const std::string text = std::string(builtin_kernel_source()) + "\n" + extra;
+    // Without probes, the built-in text itself: the warm-up has built it already.
+    const std::string text =
+        extra.empty() ? std::string(builtin_kernel_source()) : std::string(builtin_kernel_source()) + "\n" + extra;
     std::lock_guard<std::mutex> kernel_lock(impl::kernel_mutex());
     cl_program program = impl::ProgramBuilder(env.device, env.context).build_program(text, "", "test library");
     built[key] = program;

@@ -112,6 +112,9 @@ TEST_P(LookRenderTest, EveryLookRendersAndShowsOnTheFrame) {
     testhost::FloatImage source(OfxRectI{0, 0, 97, 61});
     app::paint_night_scene(source);
 
+    // The preset-tools bundle switches grain on by default; its film-sized grain canvas would cost far
+    // more than the look under test, and it is tested on its own.
+    if (std::string(tool.enabled) != ofx::grain_params::enabled) instance->set_bool(ofx::grain_params::enabled, false);
     ASSERT_TRUE(instance->set_bool(tool.enabled, false));
     const std::vector<testhost::FloatImage> off = render(*instance, source);
     if (!unavailable.empty()) GTEST_SKIP() << unavailable;
