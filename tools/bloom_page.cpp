@@ -111,12 +111,8 @@ State BloomContext::changed_param(State state, const OFX::InstanceChangedArgs& a
     }
     if (!page::is_user_edit(args)) return state;
     enable_custom_params();
-    if (name == bloom_params::profile_selector && selector_.param()) {
-        if (const auto preset = selector_.chosen()) {
-            delete_all_keys(preset_controlled_);
-            apply_preset(*preset, false);
-        }
-    }
+    if (name == bloom_params::profile_selector)
+        selector_.apply_pick(preset_controlled_, [this](const auto& preset) { apply_preset(preset, false); });
     return state;
 }
 

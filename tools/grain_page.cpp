@@ -142,13 +142,9 @@ State GrainContext::disable(State state, const OFX::InstanceChangedArgs&, const 
 State GrainContext::changed_param(State state, const OFX::InstanceChangedArgs& args, const std::string& name) {
     if (!page::is_user_edit(args)) return state;
     enable_custom_params();
-    if (name == grain_params::profile_selector && selector_.param()) {
-        if (const auto preset = selector_.chosen()) {
-            // the amount keeps its keys: it is not the preset's
-            delete_all_keys(preset_controlled_);
-            apply_preset(*preset, false);
-        }
-    }
+    // the amount keeps its keys: it is not the preset's
+    if (name == grain_params::profile_selector)
+        selector_.apply_pick(preset_controlled_, [this](const auto& preset) { apply_preset(preset, false); });
     return state;
 }
 

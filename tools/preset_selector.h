@@ -25,6 +25,14 @@ struct PresetMessages {
     const char* update_no_preset;
 };
 
+// Deletes the animation keys of every preset-controlled parameter before a preset sets them; a host
+// without animation that answers with an error has no keys to delete (logged once a process).
+template <class Param>
+void delete_all_keys(const std::vector<Param*>& params) {
+    static bool logged = false;
+    for (Param* param : params) delete_all_keys(param, logged);
+}
+
 template <class List>
 class PresetSelector {
 public:
@@ -96,6 +104,17 @@ public:
         return std::nullopt;
     }
 
+    // A user's pick: the preset-controlled parameters lose their keys, then `apply` gives them the
+    // chosen preset's values. "Custom" and ids of no preset change nothing.
+    template <class Param, class Apply>
+    void apply_pick(const std::vector<Param*>& controlled, Apply&& apply) const {
+        if (!param_) return;
+        if (const std::optional<Record> preset = chosen()) {
+            delete_all_keys(controlled);
+            apply(*preset);
+        }
+    }
+
     // The record a render copies for the preset `id`; none (with the page's error line) when the
     // repository or the preset is missing.
     std::optional<Record> for_render(const std::string& id) const {
@@ -122,13 +141,5 @@ private:
     OFX::StrChoiceParam* param_ = nullptr;
     bool keys_answer_logged_ = false;  // a failed "delete all keys" is logged once
 };
-
-// Deletes the animation keys of every preset-controlled parameter before a preset sets them; a host
-// without animation that answers with an error has no keys to delete (logged once a process).
-template <class Param>
-void delete_all_keys(const std::vector<Param*>& params) {
-    static bool logged = false;
-    for (Param* param : params) delete_all_keys(param, logged);
-}
 
 } // namespace quenatix::ofx
