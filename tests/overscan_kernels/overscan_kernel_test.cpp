@@ -2,6 +2,7 @@
 // format, gate shape and perforation mode, turned film, the viewport road, and the mask it publishes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "gpu_core/cl_env.h"
@@ -96,7 +97,8 @@ TEST(OverscanKernel, WithoutAFrameItCopiesOrVignettesAndPublishesNothing) {
 }
 
 // What every drawn frame shows: the source's size, the listeners once each in order, a mask of the
-// source's size that is 1 away from the strips.
+// source's size that is 1 away from the strips. The pixel checks run as plain loops that report the first
+// offending pixel: an assertion per pixel of a full HD frame is most of the test's time.
 void expect_drawn(const Frame& frame, const Picture& source, bool strips, bool turned = false) {
     EXPECT_EQ(frame.out.width, source.width);
     EXPECT_EQ(frame.out.height, source.height);
@@ -105,21 +107,25 @@ void expect_drawn(const Frame& frame, const Picture& source, bool strips, bool t
     const Picture mask = test::download(frame.mask);
     ASSERT_EQ(mask.width, source.width);
     ASSERT_EQ(mask.height, source.height);
-    for (float v : frame.out.pixels) ASSERT_TRUE(std::isfinite(v));
+    const auto not_finite = std::find_if(frame.out.pixels.begin(), frame.out.pixels.end(),
+                                         [](float v) { return !std::isfinite(v); });
+    ASSERT_EQ(not_finite, frame.out.pixels.end()) << "value " << (not_finite - frame.out.pixels.begin());
     float lowest = 1.0f;
     for (int y = 0; y < mask.height; ++y)
         for (int x = 0; x < mask.width; ++x) {
             const Rgba m = mask.at(x, y);
-            ASSERT_TRUE(m[0] >= 0.0f && m[0] <= 1.0f) << x << ", " << y;
-            EXPECT_EQ(m[0], m[1]);
-            EXPECT_EQ(m[3], 1.0f);
+            if (!(m[0] >= 0.0f && m[0] <= 1.0f) || m[0] != m[1] || m[3] != 1.0f)
+                FAIL() << "mask at " << x << ", " << y << ": " << m[0] << " " << m[1] << " " << m[2] << " " << m[3];
             lowest = std::min(lowest, m[0]);
         }
     // Strips run along the film: the middle column (the middle row of turned film) is clear of them.
-    if (turned)
-        for (int x = 0; x < mask.width; ++x) ASSERT_EQ(mask.at(x, mask.height / 2)[0], 1.0f) << x;
-    else
-        for (int y = 0; y < mask.height; ++y) ASSERT_EQ(mask.at(mask.width / 2, y)[0], 1.0f) << y;
+    if (turned) {
+        for (int x = 0; x < mask.width; ++x)
+            if (mask.at(x, mask.height / 2)[0] != 1.0f) FAIL() << "strip in the middle row at " << x;
+    } else {
+        for (int y = 0; y < mask.height; ++y)
+            if (mask.at(mask.width / 2, y)[0] != 1.0f) FAIL() << "strip in the middle column at " << y;
+    }
     if (strips)
         EXPECT_LT(lowest, 0.5f);
     else

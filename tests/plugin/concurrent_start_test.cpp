@@ -78,7 +78,13 @@ std::string picture_of(const Host& host) {
 }
 
 TEST(ConcurrentStart, HostsStartingTogetherOnColdCachesAllRenderAlike) {
+#if defined(__SANITIZE_ADDRESS__)
+    // One round under the sanitizers: the rounds repeat the race, which the normal build's pass runs three
+    // times; here each cold build of the text runs LLVM under the sanitizers' allocator.
+    constexpr int rounds = 1;
+#else
     constexpr int rounds = 3;
+#endif
     constexpr int hosts = 4;
     std::string reference;
     for (int round = 0; round < rounds; ++round) {
