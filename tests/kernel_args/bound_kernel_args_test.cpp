@@ -290,6 +290,9 @@ const std::vector<KernelSignature>& bound_kernels() {
               by_value("direction", "QNTX_TransformDirection"), by_value("transform_lut_enabled", "uint"),
               by_value("transform_function_enabled", "uint"), by_value("impact", "float")}},
 
+            // Film gate: the whole-picture warp of the damage patches' matrix.
+            {"kernel_warp", {read_only("source"), write_only("destination"), global_buffer("warp", "float*")}},
+
             // Film gate: gate weave.
             {"kernel_gate_weave",
              {read_only("source"), write_only("destination"), by_value("scale", "float"), by_value("x", "float"),

@@ -92,3 +92,17 @@ __kernel void kernel_quenatix_patch06_overlay(__read_only image2d_t inTexture, _
     c = apply_patch(c, t.gid, t.size, patch6, params6, damage_mask);
     write_image(outTexture, c, t.gid);
 }
+
+// A whole picture through a patch's perspective warp (a matrix stored like a patch record's warp);
+// opaque black where the warped position falls outside the picture.
+__kernel void kernel_warp(__read_only image2d_t source, __write_only image2d_t destination, __global const float* warp) {
+    Texel2d t = make_texel2d(destination);
+    if (!get_texel_boundary(t)) return;
+    const float W = (float)t.size.x, H = (float)t.size.y;
+    const float2 u = warp_position(warp, (float)t.gid.x / W, 1.0f - (float)t.gid.y / H);
+    const float px = u.x * W, py = u.y * H;
+    float4 c = (float4)(0.0f, 0.0f, 0.0f, 1.0f);
+    // NaN fails both tests.
+    if (px >= 0.0f && px < W && py >= 0.0f && py < H) c = sampled_color(source, t.size, (int2)((int)px, (int)py));
+    write_image(destination, c, t.gid);
+}

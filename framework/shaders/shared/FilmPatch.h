@@ -7,6 +7,13 @@
 // Truncates toward zero like a C cast, but saturates instead of overflowing on far-off values.
 static inline long patch_trunc(float value) { return (long)convert_int_sat_rtz(value); }
 
+// (X, Y), with Y measured upwards, through a 3 x 3 perspective matrix stored column by column; the
+// result is measured downwards again.
+static inline float2 warp_position(__global const float* warp, float X, float Y) {
+    const float d = warp[2] * X + warp[5] * Y + warp[8];
+    return (float2)((warp[0] * X + warp[3] * Y + warp[6]) / d, 1.0f - (warp[1] * X + warp[4] * Y + warp[7]) / d);
+}
+
 // The patch texel t under the record's flips, rotation, scale and perspective warp; opaque black
 // (which leaves the picture alone) where the transformed texel falls outside the patch.
 static inline float4 patch_texel(__read_only image2d_t patch, int2 t, __global const patch_params_t* p) {
@@ -26,11 +33,8 @@ static inline float4 patch_texel(__read_only image2d_t patch, int2 t, __global c
     u.y = u.y * k;
     u += (float2)(0.5f, 0.5f);
 
-    const float X = u.x, Y = 1.0f - u.y;
-    const float d = p->warp[2] * X + p->warp[5] * Y + p->warp[8];
-    const float wx = (p->warp[0] * X + p->warp[3] * Y + p->warp[6]) / d;
-    const float wy = 1.0f - (p->warp[1] * X + p->warp[4] * Y + p->warp[7]) / d;
-    const float qx = wx * (float)w, qy = wy * (float)h;
+    const float2 wu = warp_position(p->warp, u.x, 1.0f - u.y);
+    const float qx = wu.x * (float)w, qy = wu.y * (float)h;
     // Truncation toward zero keeps (-1, 0) on texel 0; NaN fails both tests.
     if (!(qx > -1.0f && qx < (float)w && qy > -1.0f && qy < (float)h)) return (float4)(0.0f, 0.0f, 0.0f, 1.0f);
     const float4 v = read_image(patch, (int2)((int)qx, (int)qy));
