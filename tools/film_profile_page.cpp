@@ -86,7 +86,7 @@ void FilmProfileContext::refresh_profile_list(double time) {
     profile_list_->setDefault(choice.default_id);
     profile_list_->setEnabled(true);
     if (choice.value) {
-        profile_list_->deleteAllKeys();
+        delete_all_keys(profile_list_, keys_answer_logged_);
         // The choice does not animate: its one value is the value at any time.
         profile_list_->setValue(*choice.value);
     }
@@ -95,7 +95,7 @@ void FilmProfileContext::refresh_profile_list(double time) {
 
 State FilmProfileContext::changed_param(State state, const OFX::InstanceChangedArgs&, const std::string& name) {
     if (name == p::profile_list && profile_list_) {
-        profile_list_->deleteAllKeys();
+        delete_all_keys(profile_list_, keys_answer_logged_);
         if (!default_profile_id_.empty()) profile_list_->setDefault(default_profile_id_);
     }
     return pass_through(std::move(state));

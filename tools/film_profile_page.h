@@ -35,6 +35,7 @@ private:
     OFX::BooleanParam* developer_enabled_ = nullptr;
     // found once in the store, then kept
     std::string default_profile_id_;
+    bool keys_answer_logged_ = false;  // a failed "delete all keys" is logged once
 };
 
 } // namespace quenatix::ofx

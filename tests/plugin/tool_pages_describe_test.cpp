@@ -37,7 +37,7 @@ const std::vector<std::string> kDescribeOrder = {
     "profilesGroup",        // film profile
     "developerGroup",       // film profile, developer
     "filmCompressionGroup", // film compression
-    "blurGroup",            // film expand (and, later, blur)
+    "blurGroup",            // film expand and blur
     "printCorrectionGroup", // film print
     "colorHeadGroup",       // film print, colour head
     "grainGroup",           // grain
@@ -55,25 +55,13 @@ const std::vector<std::string> kDescribeOrder = {
     "propertiesGroup",      // common options
 };
 
-// The pages of this set of tools, which must all be there.
-const std::vector<std::string> kOwnPages = {"inputGroup",      "profilesGroup",        "developerGroup",
-                                            "filmCompressionGroup", "blurGroup",     "printCorrectionGroup",
-                                            "colorHeadGroup",  "halationGroup",        "overscanName",
-                                            "vignetteGroup",   "falseColorGroup",      "outputGroup",
-                                            "exportGroup",     "cc_Group",             "propertiesGroup"};
-
 TEST_F(AllToolsTest, EveryPageIsDeclaredOnceInTheDescribeOrder) {
     auto instance = create();
     ASSERT_NE(instance, nullptr);
     std::vector<std::string> pages;
     for (const testhost::PageInfo& page : instance->pages()) pages.push_back(page.name);
-    for (const std::string& own : kOwnPages)
-        EXPECT_EQ(std::count(pages.begin(), pages.end(), own), 1) << own;
-    // pages of tools still without a page of their own are skipped; no page may come out of order
-    std::vector<std::string> expected;
-    for (const std::string& name : kDescribeOrder)
-        if (std::find(pages.begin(), pages.end(), name) != pages.end()) expected.push_back(name);
-    EXPECT_EQ(pages, expected);
+    // every bit is set: every page is there, once, in order
+    EXPECT_EQ(pages, kDescribeOrder);
 }
 
 struct PageRow {

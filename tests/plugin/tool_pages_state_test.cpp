@@ -220,6 +220,29 @@ TEST_F(ToolPagesTest, GateListsComeFromTheGateRepository) {
     EXPECT_EQ(state.overscan.gate_shape_id, other_shapes.front());
 }
 
+// A host without animation answers "delete all keys" with an error: the shape list is still refilled
+// for the gate the user picks.
+TEST_F(ToolPagesTest, HostWithoutAnimationStillListsTheShapesOfThePickedGate) {
+    testhost::HostOptions options;
+    options.delete_keys = false;
+    host = std::make_unique<testhost::Host>(options);
+    ASSERT_FALSE(host->load_bundle(bundle_path()));
+    auto instance = create();
+    ASSERT_NE(instance, nullptr);
+    std::string other;
+    for (std::uint64_t hash : get_gate_repository().list()) {
+        const std::string id = get_gate_repository().find(hash)->id;
+        if (id != "film_gates_academy_super_35mm_137") other = id;
+    }
+    ASSERT_FALSE(other.empty());
+    expect_ok(instance->set_string("overscanGateSelector", other), "overscanGateSelector");
+    const std::vector<std::string> shapes = shape_ids(other);
+    ASSERT_FALSE(shapes.empty());
+    EXPECT_EQ(instance->param("overscanGateShapeShapeSelector")->option_enums, shapes);
+    EXPECT_EQ(instance->get_string("overscanGateShapeShapeSelector").value(), shapes.front());
+    EXPECT_TRUE(host->messages().empty());
+}
+
 TEST_F(ToolPagesTest, ReopenedProjectKeepsItsGateAndShape) {
     // a gate with two shapes or more, saved with its last shape
     std::string gate;

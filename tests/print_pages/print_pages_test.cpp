@@ -324,6 +324,24 @@ TEST_F(StoredProfilesTest, ChosenProfilesAreBoundIntoTheState) {
     EXPECT_TRUE(cineon.print_options.cineon_print_space);
 }
 
+// A host without animation answers "delete all keys" with an error: the film choice is still set at
+// creation and follows the user's pick.
+TEST_F(StoredProfilesTest, HostWithoutAnimationStillSetsAndChangesTheFilmChoice) {
+    instance.reset();
+    testhost::HostOptions options;
+    options.delete_keys = false;
+    host = std::make_unique<testhost::Host>(options);
+    ASSERT_FALSE(host->load_bundle(bundle_path()));
+    instance = create();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->get_string(film_params::profile_list).value(), "kodak-vision3-250d");
+    const auto status = instance->set_string(film_params::profile_list, "fuji-eterna-500");
+    ASSERT_TRUE(status) << status.error().message();
+    EXPECT_EQ(*status, kOfxStatOK);
+    EXPECT_TRUE(host->messages().empty()) << host->messages().front().text;
+    EXPECT_EQ(refreshed(*instance).film.profile.id, "fuji-eterna-500");
+}
+
 TEST_F(StoredProfilesTest, PickingAMediumSetsTargetWhite) {
     struct Step {
         const char* name;
