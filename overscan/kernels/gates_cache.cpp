@@ -7,6 +7,7 @@
 #include "gpu/base/log.h"
 #include "gpu/command.h"
 #include "gpu/fast_blur.h"
+#include "gpu/opencl/context.h"
 #include "overscan/kernels/decoded_images.h"
 
 namespace quenatix::impl {
@@ -134,15 +135,16 @@ std::shared_ptr<PerfSplit> gates_cache::get_perforation(const void* command_queu
 
 gates_cache::Key gates_cache::gate_key(const void* command_queue, const Settings& settings, const TextureDesc& picture,
                                        bool strip, std::int32_t index, const EncodedImage& image) {
-    return Key{command_queue, strip, index, format_hash(*settings.bundle), picture.width, picture.height, &image, -1};
+    return Key{command_queue, opencl::Context(command_queue).get_context(), strip, index, format_hash(*settings.bundle),
+               picture.width, picture.height, &image, -1};
 }
 
 gates_cache::Key gates_cache::perforation_key(const void* command_queue, const Settings& settings,
                                               const TextureDesc& gate_part, bool strip, std::int32_t index,
                                               const EncodedImage& image) {
     const std::int32_t list = settings.overscan.perforation_mode == 0 ? 0 : 1;
-    return Key{command_queue, strip, index, format_hash(*settings.bundle), gate_part.width, gate_part.height,
-               &image, list};
+    return Key{command_queue, opencl::Context(command_queue).get_context(), strip, index, format_hash(*settings.bundle),
+               gate_part.width, gate_part.height, &image, list};
 }
 
 std::shared_ptr<TextureHolder> gates_cache::resize(const void* command_queue, const Settings& settings,

@@ -32,10 +32,12 @@ namespace impl {
 
 class gates_cache {
 public:
-    // An entry's identity: queue, strip flag, image index, format id hash, picture width and height,
-    // the image itself and (for strips) the perforation list. Whole tuples, so no two inputs share one.
-    using Key = std::tuple<const void*, bool, std::int32_t, std::uint64_t, std::uint64_t, std::uint64_t,
-                           const EncodedImage*, std::int32_t>;
+    // An entry's identity: queue and its context, strip flag, image index, format id hash, picture width
+    // and height, the image itself and (for strips) the perforation list. Whole tuples, so no two inputs
+    // share one; the context, so that a queue freed by the host and made again at the same address for
+    // another context never meets the old textures.
+    using Key = std::tuple<const void*, const void*, bool, std::int32_t, std::uint64_t, std::uint64_t,
+                           std::uint64_t, const EncodedImage*, std::int32_t>;
 
     // A format with another id replaces the stored one and resets the cache.
     void set_bundle(const std::shared_ptr<const OverscanBundleDefinition>& bundle);
