@@ -1,7 +1,9 @@
-// Runs before the OpenCL tests of a build tree: builds the whole built-in text once through the
-// program cache, which fills PoCL's kernel cache (POCL_CACHE_DIR) and stores the program binary in the
-// folder that the test processes share (QUENATIX_TEST_OPENCL_CACHE). The parallel tests then start on
-// warm caches instead of all building the text at once.
+// Runs before the OpenCL tests of a build tree: builds the whole built-in text and the runtime tests'
+// own text once through the program cache, which fills PoCL's kernel cache (POCL_CACHE_DIR) and stores
+// the program binaries in the folder that the test processes share (QUENATIX_TEST_OPENCL_CACHE). The
+// parallel tests then start on warm caches instead of building a text at once, which would have PoCL
+// rewrite its entry while another process copies it (a program-cache test with a binary folder of its
+// own would then rightly refuse to store the torn copy).
 #include <CL/cl.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "gpu/base/utils.h"
 #include "gpu/function.h"
 #include "gpu/program_cache.h"
+#include "gpu_core/cl_env.h"
 
 int main() {
     using namespace quenatix;
@@ -38,8 +41,9 @@ int main() {
     }
     try {
         Function pass(queue, "kernel_quenatix_pass");
+        Function fill(queue, "test_fill", false, test::test_kernels_path);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "the built-in source does not build: %s\n", e.what());
+        std::fprintf(stderr, "a shared text does not build: %s\n", e.what());
         return 1;
     }
     const impl::ProgramCacheStats& stats = impl::program_cache_stats();
