@@ -26,10 +26,9 @@ struct PresetMessages {
 };
 
 // Deletes the animation keys of every preset-controlled parameter before a preset sets them; a host
-// without animation that answers with an error has no keys to delete (logged once a process).
+// without animation that answers with an error has no keys to delete (logged once, through `logged`).
 template <class Param>
-void delete_all_keys(const std::vector<Param*>& params) {
-    static bool logged = false;
+void delete_all_keys(const std::vector<Param*>& params, bool& logged) {
     for (Param* param : params) delete_all_keys(param, logged);
 }
 
@@ -107,10 +106,10 @@ public:
     // A user's pick: the preset-controlled parameters lose their keys, then `apply` gives them the
     // chosen preset's values. "Custom" and ids of no preset change nothing.
     template <class Param, class Apply>
-    void apply_pick(const std::vector<Param*>& controlled, Apply&& apply) const {
+    void apply_pick(const std::vector<Param*>& controlled, Apply&& apply) {
         if (!param_) return;
         if (const std::optional<Record> preset = chosen()) {
-            delete_all_keys(controlled);
+            delete_all_keys(controlled, keys_answer_logged_);
             apply(*preset);
         }
     }

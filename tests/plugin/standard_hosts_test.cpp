@@ -173,6 +173,32 @@ TEST_F(PresetPagesHostTest, HostWithoutAnimationLetsEveryPresetPagePickALook) {
     EXPECT_TRUE(host->messages().empty());
 }
 
+// Every instance logs a host's failed "delete all keys" answer on its own: a second instance, made and
+// given the same picks, logs as many lines as the first did.
+TEST_F(PresetPagesHostTest, EveryInstanceLogsTheFailedKeysAnswerOnItsOwn) {
+    testhost::HostOptions options;
+    options.delete_keys = false;
+    load(options);
+    const std::string answer = "\"delete all keys\" of ";
+    const auto lines_of_an_instance = [&] {
+        const std::size_t before = log_lines_with(answer);
+        auto instance = create();
+        EXPECT_NE(instance, nullptr);
+        if (!instance) return std::size_t{0};
+        for (const char* selector : {"bloomProfileSelector", "filmBreathProfileSelector",
+                                     "gateWeaveProfileSelector", "grainProfileSelector"}) {
+            const Result<testhost::ParamInfo> param = instance->param(selector);
+            EXPECT_TRUE(param) << selector;
+            if (!param || param->option_enums.empty()) continue;
+            EXPECT_TRUE(instance->set_string(selector, param->option_enums.back())) << selector;
+        }
+        return log_lines_with(answer) - before;
+    };
+    const std::size_t first = lines_of_an_instance();
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(lines_of_an_instance(), first);
+}
+
 TEST_F(StandardHostTest, HostWithoutStringChoiceIsToldWhatItLacks) {
     testhost::HostOptions options;
     options.string_choice = false;
