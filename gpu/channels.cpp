@@ -20,6 +20,12 @@ std::size_t scaled(std::size_t size, float scale) {
     if (!std::isfinite(product) || product < 1.0f) return 0;
     return static_cast<std::size_t>(product);
 }
+
+// Texels of a row per work item of the split and the join: the kernels take their curve four
+// texels at a time.
+constexpr std::uint64_t channel_run_length = 4;
+
+std::uint64_t run_items(std::uint64_t width) { return (width + channel_run_length - 1) / channel_run_length; }
 } // namespace
 
 ChannelsDesc ChannelsDesc::channel(int i) const {
@@ -104,7 +110,7 @@ void ChannelsInput::process() {
             KernelArguments(e).add(get_source(), channel, static_cast<std::int32_t>(width),
                                    static_cast<std::int32_t>(height), std::int32_t{i}, o.slope[i], o.offset[i], transform,
                                    o.direction, o.type);
-            return CommandEncoder::Size{width, height, 1};
+            return CommandEncoder::Size{run_items(width), height, 1};
         });
     }
 }
@@ -154,7 +160,9 @@ void ChannelsOutput::process() {
             KernelArguments(e).add(destination, destination, channel, static_cast<std::int32_t>(holder->get_width(i)),
                                    static_cast<std::int32_t>(holder->get_height(i)), std::int32_t{i}, o.slope[i],
                                    o.offset[i], transform, o.direction, o.type);
-            return texture_size(destination);
+            CommandEncoder::Size extent = texture_size(destination);
+            extent.width = run_items(extent.width);
+            return extent;
         });
     }
 }

@@ -58,11 +58,24 @@ __kernel void kernel_halation_layer(__read_only image2d_t source, __write_only i
     bool overscan = get_image_width(overscan_mask) > 1 && get_image_height(overscan_mask) > 1;
     float exponent = (1.87f - scattering / 1.8f) / 1.2f;
     QNTX_BilinearRun ir_run = bilinear_run(), hc_run = bilinear_run(), hm_run = bilinear_run();
+    // The three work textures are of one size, smaller than the frame: each texel's point in them is
+    // worked out once.
+    int2 work = (int2)(get_image_width(halation), get_image_height(halation));
+    bool enlarged = any(work != size) && same_size(resampled, work) && same_size(halation_mask, work);
     for (int2 gid = first; gid.x < end; ++gid.x) {
         float4 in = sampled_color(source, size, gid);
-        float4 ir = run_sampled_color(resampled, size, gid, &ir_run);
-        float4 hc = run_sampled_color(halation, size, gid, &hc_run);
-        float4 hm = run_sampled_color(halation_mask, size, gid, &hm_run);
+        float4 ir, hc, hm;
+        if (enlarged) {
+            float2 c = resample_coords(halation, size, gid);
+            QNTX_BilinearPoint p = bilinear_point(c.x, c.y);
+            ir = run_bilinear_at(resampled, p, &ir_run);
+            hc = run_bilinear_at(halation, p, &hc_run);
+            hm = run_bilinear_at(halation_mask, p, &hm_run);
+        } else {
+            ir = run_sampled_color(resampled, size, gid, &ir_run);
+            hc = run_sampled_color(halation, size, gid, &hc_run);
+            hm = run_sampled_color(halation_mask, size, gid, &hm_run);
+        }
         float mask_luminance = lum(hm.xyz);
 
         float4 color = fmax(fmax(ir, hc), in);

@@ -150,27 +150,44 @@ static inline int row_run_end(int2 size, int run, int2* first) {
     return min(first->x + run, size.x);
 }
 
-// tex2D_bilinear for points visited left to right along a row, the four texels kept between calls.
-static inline float4 run_tex2D_bilinear(__read_only image2d_t source, float x, float y, QNTX_BilinearRun* run) {
+// A point between texels: its base texel (u, v) and the fractions towards u + 1 and v + 1.
+typedef struct {
+    int u, v;
+    float px, py;
+} QNTX_BilinearPoint;
+
+static inline QNTX_BilinearPoint bilinear_point(float x, float y) {
     x -= QNTX_TEXEL_SHIFT;
     y -= QNTX_TEXEL_SHIFT;
     float fx = floor(x), fy = floor(y);
-    float px = x - fx, py = y - fy;
-    int u = (int)fx, v = (int)fy;
-    if (v != run->v || u != run->u) {
-        if (v == run->v && u == run->u + 1) {
+    QNTX_BilinearPoint p;
+    p.px = x - fx;
+    p.py = y - fy;
+    p.u = (int)fx;
+    p.v = (int)fy;
+    return p;
+}
+
+// tex2D_bilinear at a point of a row visited left to right, the four texels kept between calls.
+static inline float4 run_bilinear_at(__read_only image2d_t source, QNTX_BilinearPoint p, QNTX_BilinearRun* run) {
+    if (p.v != run->v || p.u != run->u) {
+        if (p.v == run->v && p.u == run->u + 1) {
             run->c00 = run->c10;
             run->c01 = run->c11;
         } else {
-            run->c00 = read_imagef(source, nearest_sampler, (int2)(u, v));
-            run->c01 = read_imagef(source, nearest_sampler, (int2)(u, v + 1));
+            run->c00 = read_imagef(source, nearest_sampler, (int2)(p.u, p.v));
+            run->c01 = read_imagef(source, nearest_sampler, (int2)(p.u, p.v + 1));
         }
-        run->c10 = read_imagef(source, nearest_sampler, (int2)(u + 1, v));
-        run->c11 = read_imagef(source, nearest_sampler, (int2)(u + 1, v + 1));
-        run->u = u;
-        run->v = v;
+        run->c10 = read_imagef(source, nearest_sampler, (int2)(p.u + 1, p.v));
+        run->c11 = read_imagef(source, nearest_sampler, (int2)(p.u + 1, p.v + 1));
+        run->u = p.u;
+        run->v = p.v;
     }
-    return mix(mix(run->c00, run->c10, px), mix(run->c01, run->c11, px), py);
+    return mix(mix(run->c00, run->c10, p.px), mix(run->c01, run->c11, p.px), p.py);
+}
+
+static inline float4 run_tex2D_bilinear(__read_only image2d_t source, float x, float y, QNTX_BilinearRun* run) {
+    return run_bilinear_at(source, bilinear_point(x, y), run);
 }
 
 static inline float4 run_sampled_color(__read_only image2d_t source, int2 destination_size, int2 gid,
