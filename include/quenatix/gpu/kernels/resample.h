@@ -4,17 +4,31 @@
 
 #define QNTX_TEXEL_SHIFT 0.1f
 
-static inline float4 tex2D_bilinear(__read_only image2d_t source, float x, float y) {
+// A point between texels: its base texel (u, v) and the fractions towards u + 1 and v + 1.
+typedef struct {
+    int u, v;
+    float px, py;
+} QNTX_BilinearPoint;
+
+static inline QNTX_BilinearPoint bilinear_point(float x, float y) {
     x -= QNTX_TEXEL_SHIFT;
     y -= QNTX_TEXEL_SHIFT;
     float fx = floor(x), fy = floor(y);
-    float px = x - fx, py = y - fy;
-    int u = (int)fx, v = (int)fy;
-    float4 c00 = read_imagef(source, nearest_sampler, (int2)(u, v));
-    float4 c10 = read_imagef(source, nearest_sampler, (int2)(u + 1, v));
-    float4 c01 = read_imagef(source, nearest_sampler, (int2)(u, v + 1));
-    float4 c11 = read_imagef(source, nearest_sampler, (int2)(u + 1, v + 1));
-    return mix(mix(c00, c10, px), mix(c01, c11, px), py);
+    QNTX_BilinearPoint p;
+    p.px = x - fx;
+    p.py = y - fy;
+    p.u = (int)fx;
+    p.v = (int)fy;
+    return p;
+}
+
+static inline float4 tex2D_bilinear(__read_only image2d_t source, float x, float y) {
+    QNTX_BilinearPoint p = bilinear_point(x, y);
+    float4 c00 = read_imagef(source, nearest_sampler, (int2)(p.u, p.v));
+    float4 c10 = read_imagef(source, nearest_sampler, (int2)(p.u + 1, p.v));
+    float4 c01 = read_imagef(source, nearest_sampler, (int2)(p.u, p.v + 1));
+    float4 c11 = read_imagef(source, nearest_sampler, (int2)(p.u + 1, p.v + 1));
+    return mix(mix(c00, c10, p.px), mix(c01, c11, p.px), p.py);
 }
 
 // Uniform cubic B-spline weights; for one fraction they sum to 1.
@@ -88,16 +102,12 @@ static inline float read_channel(__global const float* buffer, int2 size, int2 g
 }
 
 static inline float channel_bilinear(__global const float* buffer, int2 size, float x, float y) {
-    x -= QNTX_TEXEL_SHIFT;
-    y -= QNTX_TEXEL_SHIFT;
-    float fx = floor(x), fy = floor(y);
-    float px = x - fx, py = y - fy;
-    int u = (int)fx, v = (int)fy;
-    float c00 = read_channel(buffer, size, (int2)(u, v));
-    float c10 = read_channel(buffer, size, (int2)(u + 1, v));
-    float c01 = read_channel(buffer, size, (int2)(u, v + 1));
-    float c11 = read_channel(buffer, size, (int2)(u + 1, v + 1));
-    return mix(mix(c00, c10, px), mix(c01, c11, px), py);
+    QNTX_BilinearPoint p = bilinear_point(x, y);
+    float c00 = read_channel(buffer, size, (int2)(p.u, p.v));
+    float c10 = read_channel(buffer, size, (int2)(p.u + 1, p.v));
+    float c01 = read_channel(buffer, size, (int2)(p.u, p.v + 1));
+    float c11 = read_channel(buffer, size, (int2)(p.u + 1, p.v + 1));
+    return mix(mix(c00, c10, p.px), mix(c01, c11, p.px), p.py);
 }
 
 static inline float channel_bicubic(__global const float* buffer, int2 size, float x, float y) {
@@ -148,24 +158,6 @@ static inline int row_run_end(int2 size, int run, int2* first) {
     *first = (int2)((int)get_global_id(0) * run, (int)get_global_id(1));
     if (first->x >= size.x || first->y >= size.y) return first->x;
     return min(first->x + run, size.x);
-}
-
-// A point between texels: its base texel (u, v) and the fractions towards u + 1 and v + 1.
-typedef struct {
-    int u, v;
-    float px, py;
-} QNTX_BilinearPoint;
-
-static inline QNTX_BilinearPoint bilinear_point(float x, float y) {
-    x -= QNTX_TEXEL_SHIFT;
-    y -= QNTX_TEXEL_SHIFT;
-    float fx = floor(x), fy = floor(y);
-    QNTX_BilinearPoint p;
-    p.px = x - fx;
-    p.py = y - fy;
-    p.u = (int)fx;
-    p.v = (int)fy;
-    return p;
 }
 
 // tex2D_bilinear at a point of a row visited left to right, the four texels kept between calls.
