@@ -15,14 +15,6 @@ const PresetMessages bloom_messages = {
     "Bloom::update_state: No profile found with id: %s",
 };
 
-void set_value(OFX::DoubleParam* param, float value, bool defaults_only) {
-    if (!param) return;
-    if (defaults_only)
-        param->setDefault(value);
-    else
-        param->setValue(value);
-}
-
 } // namespace
 
 BloomContext::BloomContext(std::int32_t flags, std::int32_t main_flag, std::shared_ptr<platform::User> user,
@@ -80,14 +72,14 @@ void BloomContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) 
 }
 
 void BloomContext::apply_preset(const states::Bloom& preset, bool defaults_only) {
-    set_value(amplify_, preset.bloom.brightness_amplify.value, defaults_only);
-    set_value(diffusion_, preset.bloom.diffusion_amount.value, defaults_only);
-    set_value(highlights_threshold_, preset.bloom.thresholds.value, defaults_only);
-    set_value(falloff_, preset.falloff.value, defaults_only);
-    set_value(details_, preset.edges_mask.details_radius.value, defaults_only);
-    set_value(impact_, preset.impact.value, defaults_only);
-    set_value(save_lights_, preset.lights_mask_level.value, defaults_only);
-    set_value(saturation_, preset.saturation.value, defaults_only);
+    page::set_value(amplify_, preset.bloom.brightness_amplify.value, defaults_only);
+    page::set_value(diffusion_, preset.bloom.diffusion_amount.value, defaults_only);
+    page::set_value(highlights_threshold_, preset.bloom.thresholds.value, defaults_only);
+    page::set_value(falloff_, preset.falloff.value, defaults_only);
+    page::set_value(details_, preset.edges_mask.details_radius.value, defaults_only);
+    page::set_value(impact_, preset.impact.value, defaults_only);
+    page::set_value(save_lights_, preset.lights_mask_level.value, defaults_only);
+    page::set_value(saturation_, preset.saturation.value, defaults_only);
 }
 
 void BloomContext::selector() {

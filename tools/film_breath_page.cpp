@@ -19,15 +19,6 @@ const PresetMessages film_breath_messages = {
 constexpr int period_min = 1;
 constexpr int period_max = 120;
 
-template <class Param, class Value>
-void set_value(Param* param, Value value, bool defaults_only) {
-    if (!param) return;
-    if (defaults_only)
-        param->setDefault(value);
-    else
-        param->setValue(value);
-}
-
 } // namespace
 
 FilmBreathContext::FilmBreathContext(std::int32_t flags, std::int32_t main_flag,
@@ -70,11 +61,11 @@ void FilmBreathContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextE
 }
 
 void FilmBreathContext::apply_preset(const states::FilmBreath& preset, bool defaults_only) {
-    set_value(period_, static_cast<int>(preset.period), defaults_only);
-    set_value(exposure_, static_cast<double>(preset.exposure.impact.value), defaults_only);
-    set_value(contrast_, static_cast<double>(preset.contrast.impact.value), defaults_only);
-    set_value(color_, static_cast<double>(preset.color.impact.value), defaults_only);
-    set_value(impact_, static_cast<double>(preset.impact.value), defaults_only);
+    page::set_value(period_, static_cast<int>(preset.period), defaults_only);
+    page::set_value(exposure_, static_cast<double>(preset.exposure.impact.value), defaults_only);
+    page::set_value(contrast_, static_cast<double>(preset.contrast.impact.value), defaults_only);
+    page::set_value(color_, static_cast<double>(preset.color.impact.value), defaults_only);
+    page::set_value(impact_, static_cast<double>(preset.impact.value), defaults_only);
 }
 
 void FilmBreathContext::selector() {

@@ -18,15 +18,6 @@ const PresetMessages gate_weave_messages = {
 constexpr int period_min = 1;
 constexpr int period_max = 120;
 
-template <class Param, class Value>
-void set_value(Param* param, Value value, bool defaults_only) {
-    if (!param) return;
-    if (defaults_only)
-        param->setDefault(value);
-    else
-        param->setValue(value);
-}
-
 } // namespace
 
 GateWeaveContext::GateWeaveContext(std::int32_t flags, std::int32_t main_flag, std::shared_ptr<platform::User> user,
@@ -74,12 +65,12 @@ void GateWeaveContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEn
 }
 
 void GateWeaveContext::apply_preset(const states::GateWeave& preset, bool defaults_only) {
-    set_value(keep_size_, preset.auto_zoom, defaults_only);
-    set_value(period_, static_cast<int>(preset.period), defaults_only);
-    set_value(offset_x_, static_cast<double>(preset.translate_curve_x.impact.value), defaults_only);
-    set_value(offset_y_, static_cast<double>(preset.translate_curve_y.impact.value), defaults_only);
-    set_value(rotation_, static_cast<double>(preset.rotate.impact.value), defaults_only);
-    set_value(impact_, static_cast<double>(preset.impact.value), defaults_only);
+    page::set_value(keep_size_, preset.auto_zoom, defaults_only);
+    page::set_value(period_, static_cast<int>(preset.period), defaults_only);
+    page::set_value(offset_x_, static_cast<double>(preset.translate_curve_x.impact.value), defaults_only);
+    page::set_value(offset_y_, static_cast<double>(preset.translate_curve_y.impact.value), defaults_only);
+    page::set_value(rotation_, static_cast<double>(preset.rotate.impact.value), defaults_only);
+    page::set_value(impact_, static_cast<double>(preset.impact.value), defaults_only);
 }
 
 void GateWeaveContext::selector() {

@@ -19,15 +19,6 @@ const PresetMessages grain_messages = {
 constexpr double uniformity_min = 0.4;
 constexpr double uniformity_max = 3.0;
 
-template <class Param, class Value>
-void set_value(Param* param, Value value, bool defaults_only) {
-    if (!param) return;
-    if (defaults_only)
-        param->setDefault(value);
-    else
-        param->setValue(value);
-}
-
 } // namespace
 
 GrainContext::GrainContext(std::int32_t flags, std::int32_t main_flag, std::shared_ptr<platform::User> user,
@@ -116,15 +107,15 @@ void GrainContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) 
 }
 
 void GrainContext::apply_preset(const states::Grain& preset, bool defaults_only) {
-    set_value(amount_, static_cast<double>(preset.amount.value), defaults_only);
-    set_value(resolution_, static_cast<double>(preset.resolution_factor.value), defaults_only);
-    set_value(size_, static_cast<double>(preset.scale.value), defaults_only);
-    set_value(shadows_, static_cast<double>(preset.shadows.value), defaults_only);
-    set_value(midtones_, static_cast<double>(preset.midtones.value), defaults_only);
-    set_value(highlights_, static_cast<double>(preset.highlights.value), defaults_only);
-    set_value(chroma_, static_cast<double>(preset.color.value), defaults_only);
-    set_value(film_type_, static_cast<int>(preset.resolution_type), defaults_only);
-    set_value(generator_, static_cast<int>(preset.type), defaults_only);
+    page::set_value(amount_, static_cast<double>(preset.amount.value), defaults_only);
+    page::set_value(resolution_, static_cast<double>(preset.resolution_factor.value), defaults_only);
+    page::set_value(size_, static_cast<double>(preset.scale.value), defaults_only);
+    page::set_value(shadows_, static_cast<double>(preset.shadows.value), defaults_only);
+    page::set_value(midtones_, static_cast<double>(preset.midtones.value), defaults_only);
+    page::set_value(highlights_, static_cast<double>(preset.highlights.value), defaults_only);
+    page::set_value(chroma_, static_cast<double>(preset.color.value), defaults_only);
+    page::set_value(film_type_, static_cast<int>(preset.resolution_type), defaults_only);
+    page::set_value(generator_, static_cast<int>(preset.type), defaults_only);
 }
 
 void GrainContext::update_selectors() {
