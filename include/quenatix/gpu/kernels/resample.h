@@ -22,13 +22,22 @@ static inline QNTX_BilinearPoint bilinear_point(float x, float y) {
     return p;
 }
 
+// The 2 x 2 bilinear mix round (X, Y), in texels, written once for every way of reading a tap: the
+// taps TAP(u + i, v + j) for i, j in 0 .. 1 round the point's base texel, mixed along x, then along y,
+// into RESULT. TAP is a function-like macro of two int coordinates.
+#define QNTX_BILINEAR_WALK(TAP, X, Y, RESULT)                                                                \
+    do {                                                                                                     \
+        QNTX_BilinearPoint walk = bilinear_point((X), (Y));                                                  \
+        RESULT = mix(mix(TAP(walk.u, walk.v), TAP(walk.u + 1, walk.v), walk.px),                             \
+                     mix(TAP(walk.u, walk.v + 1), TAP(walk.u + 1, walk.v + 1), walk.px), walk.py);           \
+    } while (0)
+
 static inline float4 tex2D_bilinear(__read_only image2d_t source, float x, float y) {
-    QNTX_BilinearPoint p = bilinear_point(x, y);
-    float4 c00 = read_imagef(source, nearest_sampler, (int2)(p.u, p.v));
-    float4 c10 = read_imagef(source, nearest_sampler, (int2)(p.u + 1, p.v));
-    float4 c01 = read_imagef(source, nearest_sampler, (int2)(p.u, p.v + 1));
-    float4 c11 = read_imagef(source, nearest_sampler, (int2)(p.u + 1, p.v + 1));
-    return mix(mix(c00, c10, p.px), mix(c01, c11, p.px), p.py);
+#define QNTX_NEAREST_TAP(i, j) read_imagef(source, nearest_sampler, (int2)(i, j))
+    float4 result;
+    QNTX_BILINEAR_WALK(QNTX_NEAREST_TAP, x, y, result);
+#undef QNTX_NEAREST_TAP
+    return result;
 }
 
 // Uniform cubic B-spline weights; for one fraction they sum to 1.
@@ -45,21 +54,18 @@ static inline float4 QNTX_OVERLOAD cubicFilter(float a, float4 c0, float4 c1, fl
 }
 
 // The 4 x 4 cubic B-spline walk round (X, Y), in texels, written once for every way of reading a tap:
-// the point moves by the texel shift and splits into its base texel (u, v) and the fractions, the taps
-// TAP(u + i, v + j) for i, j in -1 .. 2 are filtered row by row along x, then the four rows along y,
-// and the result (of type TYPE) goes to RESULT. TAP is a function-like macro of two int coordinates.
+// the taps TAP(u + i, v + j) for i, j in -1 .. 2 round the point's base texel are filtered row by row
+// along x, then the four rows along y, and the result (of type TYPE) goes to RESULT. TAP is a
+// function-like macro of two int coordinates.
 #define QNTX_CUBIC_WALK(TYPE, TAP, X, Y, RESULT)                                                             \
     do {                                                                                                     \
-        float walk_x = (X) - QNTX_TEXEL_SHIFT, walk_y = (Y) - QNTX_TEXEL_SHIFT;                              \
-        float walk_px = floor(walk_x), walk_py = floor(walk_y);                                              \
-        float walk_fx = walk_x - walk_px, walk_fy = walk_y - walk_py;                                        \
-        int walk_u = (int)walk_px, walk_v = (int)walk_py;                                                    \
+        QNTX_BilinearPoint walk = bilinear_point((X), (Y));                                                  \
         TYPE walk_rows[4];                                                                                   \
         for (int walk_dy = -1; walk_dy <= 2; ++walk_dy)                                                      \
             walk_rows[walk_dy + 1] =                                                                         \
-                cubicFilter(walk_fx, TAP(walk_u - 1, walk_v + walk_dy), TAP(walk_u, walk_v + walk_dy),      \
-                            TAP(walk_u + 1, walk_v + walk_dy), TAP(walk_u + 2, walk_v + walk_dy));          \
-        RESULT = cubicFilter(walk_fy, walk_rows[0], walk_rows[1], walk_rows[2], walk_rows[3]);               \
+                cubicFilter(walk.px, TAP(walk.u - 1, walk.v + walk_dy), TAP(walk.u, walk.v + walk_dy),      \
+                            TAP(walk.u + 1, walk.v + walk_dy), TAP(walk.u + 2, walk.v + walk_dy));          \
+        RESULT = cubicFilter(walk.py, walk_rows[0], walk_rows[1], walk_rows[2], walk_rows[3]);               \
     } while (0)
 
 // Taps read with the nearest sampler: reads beyond the edge clamp to the edge texel.
@@ -101,22 +107,19 @@ static inline float read_channel(__global const float* buffer, int2 size, int2 g
     return buffer[clamp(gid.y, 0, size.y - 1) * size.x + clamp(gid.x, 0, size.x - 1)];
 }
 
+#define QNTX_BUFFER_TAP(i, j) read_channel(buffer, size, (int2)(i, j))
 static inline float channel_bilinear(__global const float* buffer, int2 size, float x, float y) {
-    QNTX_BilinearPoint p = bilinear_point(x, y);
-    float c00 = read_channel(buffer, size, (int2)(p.u, p.v));
-    float c10 = read_channel(buffer, size, (int2)(p.u + 1, p.v));
-    float c01 = read_channel(buffer, size, (int2)(p.u, p.v + 1));
-    float c11 = read_channel(buffer, size, (int2)(p.u + 1, p.v + 1));
-    return mix(mix(c00, c10, p.px), mix(c01, c11, p.px), p.py);
+    float result;
+    QNTX_BILINEAR_WALK(QNTX_BUFFER_TAP, x, y, result);
+    return result;
 }
 
 static inline float channel_bicubic(__global const float* buffer, int2 size, float x, float y) {
-#define QNTX_BUFFER_TAP(i, j) read_channel(buffer, size, (int2)(i, j))
     float result;
     QNTX_CUBIC_WALK(float, QNTX_BUFFER_TAP, x, y, result);
-#undef QNTX_BUFFER_TAP
     return result;
 }
+#undef QNTX_BUFFER_TAP
 
 // Destination texel to source texel coordinates: the first and last destination texels land on the
 // first and last source texels. A destination one texel wide (or high) samples source texel 0
