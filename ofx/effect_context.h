@@ -73,6 +73,17 @@ OFX::IntParamDescriptor* define_int_param(OFX::ImageEffectDescriptor& desc, cons
 // to the log, and `logged` is set.
 void delete_all_keys(OFX::ValueParam* param, bool& logged);
 
+// Sets a parameter's default (when only the defaults follow a look) or its value; a null parameter is
+// left alone.
+template <class Param, class Value>
+void set_value_or_default(Param* param, Value value, bool defaults_only) {
+    if (!param) return;
+    if (defaults_only)
+        param->setDefault(value);
+    else
+        param->setValue(value);
+}
+
 // Empties a choice down to "Select..." (some hosts refuse to reset options: that is ignored).
 void reset_choice_param(OFX::ChoiceParam* choice, bool enabled);
 

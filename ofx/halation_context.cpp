@@ -14,14 +14,6 @@ struct Slider {
     const char* hint;
     const states::RangedOption& (*option)(const states::Halation&);
 };
-
-void set_value(OFX::DoubleParam* param, float value, bool defaults_only) {
-    if (!param) return;
-    if (defaults_only)
-        param->setDefault(value);
-    else
-        param->setValue(value);
-}
 } // namespace
 
 HalationContext::HalationContext(std::int32_t flags, std::int32_t main_flag, std::shared_ptr<platform::User> user,
@@ -112,15 +104,15 @@ void HalationContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnu
 }
 
 void HalationContext::apply_preset(const states::Halation& preset, bool defaults_only) {
-    set_value(high_, preset.exposure.high.value, defaults_only);
-    set_value(low_, preset.exposure.low.value, defaults_only);
-    set_value(diffusion_, preset.local_diffusion.value, defaults_only);
-    set_value(power_, preset.power.value, defaults_only);
-    set_value(hue_, preset.hue.value, defaults_only);
-    set_value(opacity_, preset.opacity.value, defaults_only);
-    set_value(save_lights_, preset.global_diffusion.value, defaults_only);
-    set_value(defringe_, preset.blue_compensation.value, defaults_only);
-    set_value(edge_blending_, preset.smoothness.value, defaults_only);
+    set_value_or_default(high_, preset.exposure.high.value, defaults_only);
+    set_value_or_default(low_, preset.exposure.low.value, defaults_only);
+    set_value_or_default(diffusion_, preset.local_diffusion.value, defaults_only);
+    set_value_or_default(power_, preset.power.value, defaults_only);
+    set_value_or_default(hue_, preset.hue.value, defaults_only);
+    set_value_or_default(opacity_, preset.opacity.value, defaults_only);
+    set_value_or_default(save_lights_, preset.global_diffusion.value, defaults_only);
+    set_value_or_default(defringe_, preset.blue_compensation.value, defaults_only);
+    set_value_or_default(edge_blending_, preset.smoothness.value, defaults_only);
 }
 
 HalationContext::SelectorEntries HalationContext::selector_entries(const char* caller) {

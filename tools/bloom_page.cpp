@@ -72,14 +72,14 @@ void BloomContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) 
 }
 
 void BloomContext::apply_preset(const states::Bloom& preset, bool defaults_only) {
-    page::set_value(amplify_, preset.bloom.brightness_amplify.value, defaults_only);
-    page::set_value(diffusion_, preset.bloom.diffusion_amount.value, defaults_only);
-    page::set_value(highlights_threshold_, preset.bloom.thresholds.value, defaults_only);
-    page::set_value(falloff_, preset.falloff.value, defaults_only);
-    page::set_value(details_, preset.edges_mask.details_radius.value, defaults_only);
-    page::set_value(impact_, preset.impact.value, defaults_only);
-    page::set_value(save_lights_, preset.lights_mask_level.value, defaults_only);
-    page::set_value(saturation_, preset.saturation.value, defaults_only);
+    set_value_or_default(amplify_, preset.bloom.brightness_amplify.value, defaults_only);
+    set_value_or_default(diffusion_, preset.bloom.diffusion_amount.value, defaults_only);
+    set_value_or_default(highlights_threshold_, preset.bloom.thresholds.value, defaults_only);
+    set_value_or_default(falloff_, preset.falloff.value, defaults_only);
+    set_value_or_default(details_, preset.edges_mask.details_radius.value, defaults_only);
+    set_value_or_default(impact_, preset.impact.value, defaults_only);
+    set_value_or_default(save_lights_, preset.lights_mask_level.value, defaults_only);
+    set_value_or_default(saturation_, preset.saturation.value, defaults_only);
 }
 
 void BloomContext::selector() {

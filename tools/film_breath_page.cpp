@@ -61,11 +61,11 @@ void FilmBreathContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextE
 }
 
 void FilmBreathContext::apply_preset(const states::FilmBreath& preset, bool defaults_only) {
-    page::set_value(period_, static_cast<int>(preset.period), defaults_only);
-    page::set_value(exposure_, static_cast<double>(preset.exposure.impact.value), defaults_only);
-    page::set_value(contrast_, static_cast<double>(preset.contrast.impact.value), defaults_only);
-    page::set_value(color_, static_cast<double>(preset.color.impact.value), defaults_only);
-    page::set_value(impact_, static_cast<double>(preset.impact.value), defaults_only);
+    set_value_or_default(period_, static_cast<int>(preset.period), defaults_only);
+    set_value_or_default(exposure_, static_cast<double>(preset.exposure.impact.value), defaults_only);
+    set_value_or_default(contrast_, static_cast<double>(preset.contrast.impact.value), defaults_only);
+    set_value_or_default(color_, static_cast<double>(preset.color.impact.value), defaults_only);
+    set_value_or_default(impact_, static_cast<double>(preset.impact.value), defaults_only);
 }
 
 void FilmBreathContext::selector() {

@@ -110,11 +110,11 @@ void FilmDamageContext::apply_kinds(const states::FilmDamage& preset, bool defau
                      params.amount, params.scale, params.negative_balance, params.size_balance})
                 if (param) delete_all_keys(param, keys_answer_logged_);
         }
-        page::set_value(params.amount, static_cast<int>(kind.amount.value), defaults_only);
-        page::set_value(params.scale, static_cast<double>(kind.scale.value), defaults_only);
-        page::set_value(params.negative_balance, static_cast<double>(kind.negative_balance.value), defaults_only);
-        page::set_value(params.size_balance, static_cast<double>(kind.size_balance.value), defaults_only);
-        page::set_value(params.enabled, kind.enabled, defaults_only);
+        set_value_or_default(params.amount, static_cast<int>(kind.amount.value), defaults_only);
+        set_value_or_default(params.scale, static_cast<double>(kind.scale.value), defaults_only);
+        set_value_or_default(params.negative_balance, static_cast<double>(kind.negative_balance.value), defaults_only);
+        set_value_or_default(params.size_balance, static_cast<double>(kind.size_balance.value), defaults_only);
+        set_value_or_default(params.enabled, kind.enabled, defaults_only);
     }
 }
 
@@ -155,10 +155,10 @@ State FilmDamageContext::changed_param(State state, const OFX::InstanceChangedAr
             // like every preset-controlled slider, the greyed globals lose their keys (total amount stays free)
             for (OFX::ValueParam* param : std::initializer_list<OFX::ValueParam*>{period_, chromaticity_, opacity_})
                 if (param) delete_all_keys(param, keys_answer_logged_);
-            page::set_value(total_amount_, static_cast<double>(preset->total_amount.value), false);
-            page::set_value(period_, static_cast<int>(preset->period), false);
-            page::set_value(chromaticity_, static_cast<double>(preset->chromaticity.value), false);
-            page::set_value(opacity_, static_cast<double>(preset->opacity.value), false);
+            set_value_or_default(total_amount_, static_cast<double>(preset->total_amount.value), false);
+            set_value_or_default(period_, static_cast<int>(preset->period), false);
+            set_value_or_default(chromaticity_, static_cast<double>(preset->chromaticity.value), false);
+            set_value_or_default(opacity_, static_cast<double>(preset->opacity.value), false);
             apply_kinds(*preset, false);
         }
     }

@@ -65,12 +65,12 @@ void GateWeaveContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEn
 }
 
 void GateWeaveContext::apply_preset(const states::GateWeave& preset, bool defaults_only) {
-    page::set_value(keep_size_, preset.auto_zoom, defaults_only);
-    page::set_value(period_, static_cast<int>(preset.period), defaults_only);
-    page::set_value(offset_x_, static_cast<double>(preset.translate_curve_x.impact.value), defaults_only);
-    page::set_value(offset_y_, static_cast<double>(preset.translate_curve_y.impact.value), defaults_only);
-    page::set_value(rotation_, static_cast<double>(preset.rotate.impact.value), defaults_only);
-    page::set_value(impact_, static_cast<double>(preset.impact.value), defaults_only);
+    set_value_or_default(keep_size_, preset.auto_zoom, defaults_only);
+    set_value_or_default(period_, static_cast<int>(preset.period), defaults_only);
+    set_value_or_default(offset_x_, static_cast<double>(preset.translate_curve_x.impact.value), defaults_only);
+    set_value_or_default(offset_y_, static_cast<double>(preset.translate_curve_y.impact.value), defaults_only);
+    set_value_or_default(rotation_, static_cast<double>(preset.rotate.impact.value), defaults_only);
+    set_value_or_default(impact_, static_cast<double>(preset.impact.value), defaults_only);
 }
 
 void GateWeaveContext::selector() {

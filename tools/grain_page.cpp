@@ -107,15 +107,15 @@ void GrainContext::describe(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum) 
 }
 
 void GrainContext::apply_preset(const states::Grain& preset, bool defaults_only) {
-    page::set_value(amount_, static_cast<double>(preset.amount.value), defaults_only);
-    page::set_value(resolution_, static_cast<double>(preset.resolution_factor.value), defaults_only);
-    page::set_value(size_, static_cast<double>(preset.scale.value), defaults_only);
-    page::set_value(shadows_, static_cast<double>(preset.shadows.value), defaults_only);
-    page::set_value(midtones_, static_cast<double>(preset.midtones.value), defaults_only);
-    page::set_value(highlights_, static_cast<double>(preset.highlights.value), defaults_only);
-    page::set_value(chroma_, static_cast<double>(preset.color.value), defaults_only);
-    page::set_value(film_type_, static_cast<int>(preset.resolution_type), defaults_only);
-    page::set_value(generator_, static_cast<int>(preset.type), defaults_only);
+    set_value_or_default(amount_, static_cast<double>(preset.amount.value), defaults_only);
+    set_value_or_default(resolution_, static_cast<double>(preset.resolution_factor.value), defaults_only);
+    set_value_or_default(size_, static_cast<double>(preset.scale.value), defaults_only);
+    set_value_or_default(shadows_, static_cast<double>(preset.shadows.value), defaults_only);
+    set_value_or_default(midtones_, static_cast<double>(preset.midtones.value), defaults_only);
+    set_value_or_default(highlights_, static_cast<double>(preset.highlights.value), defaults_only);
+    set_value_or_default(chroma_, static_cast<double>(preset.color.value), defaults_only);
+    set_value_or_default(film_type_, static_cast<int>(preset.resolution_type), defaults_only);
+    set_value_or_default(generator_, static_cast<int>(preset.type), defaults_only);
 }
 
 void GrainContext::update_selectors() {

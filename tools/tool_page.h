@@ -50,17 +50,6 @@ bool enabled_by_default(std::int32_t main_flag, std::uint32_t tool_bit, bool rec
 
 bool is_user_edit(const OFX::InstanceChangedArgs& args);
 
-// Sets a parameter's default (when only the defaults follow a look) or its value; a null parameter is
-// left alone.
-template <class Param, class Value>
-void set_value(Param* param, Value value, bool defaults_only) {
-    if (!param) return;
-    if (defaults_only)
-        param->setDefault(value);
-    else
-        param->setValue(value);
-}
-
 // Readers for update_state; a null parameter leaves the field as it came in.
 void read_slider(const OFX::DoubleParam* param, double time, states::RangedOption& option);
 void read_slider(const OFX::DoubleParam* param, double time, states::Cut& option);
