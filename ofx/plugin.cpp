@@ -185,12 +185,13 @@ void Plugin::render(const OFX::RenderArguments& args) {
 
 } // namespace QuenatixTolvenmarkHalationOpenCL_x86_64::v7
 
-void register_plugin(OFX::PluginFactoryArray& ids) {
+void register_tool_set(OFX::PluginFactoryArray& ids, const std::string& identifier, const std::string& label,
+                       const std::string& description, std::int32_t flags, std::int32_t main_flag) {
     // the GPU runtime asks for the library path through this
     set_library_path_source(&get_library_path);
     try {
-        auto* factory = new QuenatixTolvenmarkHalationOpenCL_x86_64::v7::Factory(
-            plugin_identifier, plugin_label, plugin_description, plugin_tool_flags, plugin_main_flag);
+        auto* factory =
+            new QuenatixTolvenmarkHalationOpenCL_x86_64::v7::Factory(identifier, label, description, flags, main_flag);
         log_info(" **** OFX::Plugin::getPluginIDs = %s", factory->getID().c_str());
         log_info(" **** OFX::Plugin lib path = %s", get_library_path().c_str());
         ids.push_back(factory);
@@ -205,6 +206,10 @@ void register_plugin(OFX::PluginFactoryArray& ids) {
     } catch (...) {
         log_error(true, " **** OFX::Plugin::getPluginIDs unknown error");
     }
+}
+
+void register_plugin(OFX::PluginFactoryArray& ids) {
+    register_tool_set(ids, plugin_identifier, plugin_label, plugin_description, plugin_tool_flags, plugin_main_flag);
 }
 
 } // namespace quenatix::ofx

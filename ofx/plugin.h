@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ofx/interaction.h"
+#include "ofx/plugin_registration.h"
 #include "ofx/support/ofxs_image_effect.h"
 #include "ofx/tool_bits.h"
 #include "ofx/tool_set.h"
@@ -18,9 +19,6 @@ extern const char* const plugin_identifier;
 extern const char* const plugin_label;
 extern const char* const plugin_description;
 extern const char* const plugin_grouping;
-constexpr std::int32_t plugin_tool_flags =
-    tool_bits::input | tool_bits::defringe | tool_bits::halation | tool_bits::blue_compensation;  // 0x605
-constexpr std::int32_t plugin_main_flag = tool_bits::halation;
 constexpr int plugin_version_major = 7;
 constexpr int plugin_version_minor = 4;
 constexpr int plugin_version_micro = 1;
@@ -66,8 +64,5 @@ public:
 };
 
 } // namespace QuenatixTolvenmarkHalationOpenCL_x86_64::v7
-
-// Appends the effect's factory; failures are logged and leave the list without it.
-void register_plugin(OFX::PluginFactoryArray& ids);
 
 } // namespace quenatix::ofx

@@ -2,9 +2,16 @@
 # states, and the parts that run without a host (presets, user container, catalogues, factory).
 # quenatix_probe_bundle(TARGET NAME REGISTRATION): a bundle of the plug-in code that also hands out
 # instance states (probe/probe.cpp), with the shipped presets.
+# The seam is compiled once and linked into every probe bundle; each bundle keeps its own copy of its
+# counters.
+add_library(quenatix_probe_seam OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/probe.cpp)
+target_link_libraries(quenatix_probe_seam PRIVATE quenatix_core)
+set_target_properties(quenatix_probe_seam PROPERTIES
+  POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
 function(quenatix_probe_bundle target name registration)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/plugin/${name}.ofx.bundle)
-  add_library(${target} MODULE ${registration} ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/probe.cpp)
+  add_library(${target} MODULE ${registration} $<TARGET_OBJECTS:quenatix_probe_seam>)
   target_link_libraries(${target} PRIVATE quenatix_core)
   set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX ".ofx" OUTPUT_NAME ${name}

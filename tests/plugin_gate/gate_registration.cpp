@@ -2,8 +2,7 @@
 // damage and gate weave.
 #include <cstdint>
 
-#include "ofx/plugin.h"
-#include "ofx/tool_bits.h"
+#include "ofx/plugin_registration.h"
 #include "tools/tool_pages.h"
 
 namespace OFX::Plugin {
@@ -11,10 +10,10 @@ namespace OFX::Plugin {
 void getPluginIDs(PluginFactoryArray& ids) {
     namespace bits = quenatix::ofx::tool_bits;
     quenatix::ofx::install_tool_pages();
-    ids.push_back(new quenatix::ofx::QuenatixTolvenmarkHalationOpenCL_x86_64::v7::Factory(
-        "com.quenatix.test.tolvenmark_gate", "Quenatix Tolvenmark Gate", "The film-gate tools for tests",
+    quenatix::ofx::register_tool_set(
+        ids, "com.quenatix.test.tolvenmark_gate", "Quenatix Tolvenmark Gate", "The film-gate tools for tests",
         static_cast<std::int32_t>(quenatix::ofx::plugin_tool_flags | bits::film_damage | bits::gate_weave),
-        quenatix::ofx::plugin_main_flag));
+        quenatix::ofx::plugin_main_flag);
 }
 
 } // namespace OFX::Plugin

@@ -1,7 +1,6 @@
 // A test bundle of a wider tool set than the registered effect: the input page with its source
 // choice, exposure and white balance, defringe on by default, and the blue compensation hidden.
-#include "ofx/plugin.h"
-#include "ofx/tool_bits.h"
+#include "ofx/plugin_registration.h"
 #include "tools/tool_pages.h"
 
 namespace OFX::Plugin {
@@ -9,9 +8,9 @@ namespace OFX::Plugin {
 void getPluginIDs(PluginFactoryArray& ids) {
     namespace bits = quenatix::ofx::tool_bits;
     quenatix::ofx::install_tool_pages();
-    ids.push_back(new quenatix::ofx::QuenatixTolvenmarkHalationOpenCL_x86_64::v7::Factory(
-        "com.quenatix.test.tolvenmark_wide", "Quenatix Tolvenmark Wide", "A wider tool set for tests",
-        bits::input | bits::camera_source | bits::defringe | bits::halation, bits::defringe | bits::halation));
+    quenatix::ofx::register_tool_set(
+        ids, "com.quenatix.test.tolvenmark_wide", "Quenatix Tolvenmark Wide", "A wider tool set for tests",
+        bits::input | bits::camera_source | bits::defringe | bits::halation, bits::defringe | bits::halation);
 }
 
 } // namespace OFX::Plugin
