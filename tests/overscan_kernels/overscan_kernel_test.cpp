@@ -98,7 +98,7 @@ TEST(OverscanKernel, WithoutAFrameItCopiesOrVignettesAndPublishesNothing) {
 
 // What every drawn frame shows: the source's size, the listeners once each in order, a mask of the
 // source's size that is 1 away from the strips. The pixel checks run as plain loops that report the first
-// offending pixel: an assertion per pixel of a full HD frame is most of the test's time.
+// offending pixel: an assertion per pixel would be most of the test's time.
 void expect_drawn(const Frame& frame, const Picture& source, bool strips, bool turned = false) {
     EXPECT_EQ(frame.out.width, source.width);
     EXPECT_EQ(frame.out.height, source.height);
@@ -134,9 +134,11 @@ void expect_drawn(const Frame& frame, const Picture& source, bool strips, bool t
 
 class EveryFormat : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(EveryFormat, DrawsEveryShapeAndPerforationModeAtFullHd) {
+// An odd size well below full HD: the strips and the clear middle show as well, and the sweep of 84
+// frames takes little more than decoding its gate images.
+TEST_P(EveryFormat, DrawsEveryShapeAndPerforationMode) {
     const gate_formats::FormatSpec& format = gate_formats::formats[GetParam()];
-    const Picture source = ramp(1920, 1080);
+    const Picture source = ramp(641, 361);
     for (std::size_t shape = 0; shape < gate_formats::shape_count; ++shape)
         for (std::int32_t mode : {0, 1, 2}) {
             State s = overscan_state(format.id);
