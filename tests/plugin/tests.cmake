@@ -1,14 +1,15 @@
 # The plug-in: the shipped bundle in the test host, a probe bundle that also hands out instance
 # states, and the parts that run without a host (presets, user container, catalogues, factory).
-# quenatix_probe_bundle(TARGET NAME REGISTRATION): a bundle of the plug-in code that also hands out
-# instance states (probe/probe.cpp), with the shipped presets.
-# The seam is compiled once and linked into every probe bundle; each bundle keeps its own copy of its
-# counters.
+
+# The probe seam (probe/probe.cpp) is compiled once and linked into every probe bundle; each bundle
+# keeps its own copy of its counters.
 add_library(quenatix_probe_seam OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/plugin/probe/probe.cpp)
 target_link_libraries(quenatix_probe_seam PRIVATE quenatix_core)
 set_target_properties(quenatix_probe_seam PROPERTIES
   POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
+# quenatix_probe_bundle(TARGET NAME REGISTRATION): a bundle of the plug-in code that also hands out
+# instance states (the probe seam), with the shipped presets.
 function(quenatix_probe_bundle target name registration)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/plugin/${name}.ofx.bundle)
   add_library(${target} MODULE ${registration} $<TARGET_OBJECTS:quenatix_probe_seam>)
