@@ -3,19 +3,9 @@
 // test bundles), declared without the plug-in's own headers, which every bundle would otherwise compile.
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "ofx/support/ofxs_plugin_list.h"
 #include "ofx/tool_bits.h"
-
-namespace OFX {
-class PluginFactory;
-using PluginFactoryArray = std::vector<PluginFactory*>;
-
-namespace Plugin {
-// Defined by each bundle: appends its factories.
-void getPluginIDs(PluginFactoryArray& ids);
-} // namespace Plugin
-} // namespace OFX
 
 namespace quenatix::ofx {
 

@@ -8,6 +8,7 @@
 
 #include "ofx/support/ofxs_core.h"
 #include "ofx/support/ofxs_param.h"
+#include "ofx/support/ofxs_plugin_list.h"
 
 namespace OFX {
 
@@ -298,8 +299,6 @@ public:
     virtual ~PluginFactory() = default;
 };
 
-using PluginFactoryArray = std::vector<PluginFactory*>;
-
 namespace Private {
 // Runs one action for the factory registered under uid.
 OfxStatus mainEntryStr(const char* action, const void* handle, OfxPropertySetHandle inArgs,
@@ -342,10 +341,5 @@ private:
     unsigned int major_;
     unsigned int minor_;
 };
-
-// Defined by the plug-in: appends its factories. Called once, when the host first counts the plug-ins.
-namespace Plugin {
-void getPluginIDs(PluginFactoryArray& ids);
-} // namespace Plugin
 
 } // namespace OFX
