@@ -90,6 +90,8 @@ std::string get_env(const std::string& name) {
     return value ? std::string(value) : std::string();
 }
 
+bool env_is_set(const std::string& name) { return std::getenv(name.c_str()) != nullptr; }
+
 bool path_accessible(const std::string& path, int mode) {
     int flags = F_OK;
     if (mode & access_mode::write) flags |= W_OK;
@@ -104,9 +106,13 @@ Error check_access(const std::string& path, int mode) {
 }
 
 Error create_directories(const std::string& path) {
+    // Error codes throughout: a path that cannot be examined (a parent without search permission, a
+    // link loop, a name too long) is a failure to report, never an exception.
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
-    if (std::filesystem::is_directory(path)) return Error();
+    std::error_code status_ec;
+    if (std::filesystem::is_directory(path, status_ec)) return Error();
+    if (!ec) ec = status_ec;
     if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
     return Error(error_codes::operation_failed, ec.message());
 }

@@ -18,6 +18,8 @@ std::string utf16_to_utf8(const std::u16string& text);
 
 // Value of an environment variable, empty when unset. Read afresh on every call.
 std::string get_env(const std::string& name);
+// Whether the variable is set at all, an empty value included. Read afresh on every call.
+bool env_is_set(const std::string& name);
 
 // Modes as for access(); read and write combine.
 namespace access_mode {

@@ -92,6 +92,7 @@ quenatix_add_test(plugin_opencl_tests
   plugin/render_test.cpp
   plugin/bright_pixels_test.cpp
   plugin/concurrent_start_test.cpp
+  plugin/user_folder_states_test.cpp
   OPENCL
   LIBS quenatix_testhost)
 # the tool pages' tools rendered through the host
