@@ -38,10 +38,11 @@ NoiseSettings noise_settings(const states::Grain& o) {
 
 float canvas_ratio(const states::CanvasSize& canvas, std::uint64_t width, std::uint64_t height,
                    const Viewport* viewport) {
-    // A viewport whose second pair is unset (or not a usable weight) weighs both axes by 1.
+    // The viewport's extent weighs the axes; an empty or broken extent weighs like the whole picture
+    // (a zero ratio would give an endless softening radius).
     const auto weight = [](float v) { return std::isfinite(v) && v > 0.0f ? v : 1.0f; };
-    const float a = viewport ? weight(viewport->second_size.x) : 1.0f;
-    const float b = viewport ? weight(viewport->second_size.y) : 1.0f;
+    const float a = viewport ? weight(viewport->extent.x) : 1.0f;
+    const float b = viewport ? weight(viewport->extent.y) : 1.0f;
     return std::max(a * canvas.width / static_cast<float>(width), b * canvas.height / static_cast<float>(height));
 }
 

@@ -46,7 +46,7 @@ struct NoiseSettings {
 NoiseSettings noise_settings(const states::Grain& options);
 
 // How much larger the film canvas is than a width x height frame; `viewport` (may be null) weighs
-// the two axes by its second size pair.
+// the two axes by its extent.
 float canvas_ratio(const states::CanvasSize& canvas, std::uint64_t width, std::uint64_t height,
                    const Viewport* viewport);
 // The softening radius of film grain (0 and below: no softening) and of scan grain.

@@ -416,10 +416,13 @@ TEST(FilmGrainKernel, SoftensDrawsTheCanvasGrainAndLaysItOver) {
     }
 }
 
-// The film grain of `in` as the kernel draws it, and its reference from the softened picture `soft`.
-void expect_film_grain(const State& s, const Picture& in, const Picture& soft, const std::string& what) {
+// The film grain of `in` as the kernel draws it, and its reference from the softened picture `soft`;
+// returns the size of the grain texture the kernel drew.
+grain::Extent expect_film_grain(const State& s, const Picture& in, const Picture& soft, const std::string& what,
+                                const std::shared_ptr<Viewport>& viewport = nullptr) {
     auto destination = test::upload(Picture(in.width, in.height, Rgba{-5, -5, -5, -5}));
     FilmGrainKernel kernel(env().queue, s, test::upload(in), destination, true);
+    kernel.set_viewport(viewport);
     grain::seed_random_engines(78);
     kernel.process();
     const Picture out = test::download(destination);
@@ -430,6 +433,7 @@ void expect_film_grain(const State& s, const Picture& in, const Picture& soft, c
         .process();
     expect_overlay(out, soft, test::round_to_half(test::download(grain_texture)), nullptr,
                    grain::overlay_arguments(s.grain_options), what, 1e-3f);
+    return size;
 }
 
 TEST(FilmGrainKernel, WithoutSofteningTheFrameIsCopiedBeforeTheGrain) {
@@ -461,6 +465,24 @@ TEST(FilmGrainKernel, ThinFramesGetACanvasOfTheirOwnShape) {
         const float ratio = std::max(40.0f / c.w, 30.0f / c.h);
         expect_film_grain(s, in, softened(in, grain::film_softening_radius(s.grain_options, ratio)), "thin");
     }
+}
+
+TEST(FilmGrainKernel, TheViewportsExtentWeighsTheCanvas) {
+    State s = strong_grain();
+    s.grain_options.canvas_size = {40, 30};
+    // Every pair of the record differs; only the extent (the second pair) weighs the canvas.
+    auto viewport = std::make_shared<Viewport>();
+    viewport->origin = {0.5f, 0.1f};
+    viewport->extent = {0.8f, 0.25f};
+    viewport->size = {2.0f, 3.0f};
+    viewport->second_size = {3.0f, 0.5f};
+    const Picture in = fixture(9, 7, 16);
+    // r = max(0.8 * 40 / 9, 0.25 * 30 / 7) = 3.556: a 32 x 24 grain texture and a wider softening.
+    const float ratio = std::max(0.8f * 40.0f / 9.0f, 0.25f * 30.0f / 7.0f);
+    const grain::Extent size = expect_film_grain(
+        s, in, softened(in, grain::film_softening_radius(s.grain_options, ratio)), "viewport", viewport);
+    EXPECT_EQ(size.width, 32u);
+    EXPECT_EQ(size.height, 24u);
 }
 
 TEST(FilmGrainKernel, NothingHappensWithoutBothTextures) {

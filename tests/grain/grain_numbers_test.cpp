@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -95,14 +96,46 @@ TEST(GrainNumbers, SofteningByResolutionTypeAndAmount) {
     }
 }
 
-TEST(GrainNumbers, CanvasRatioWeighsTheViewportsSecondPair) {
+TEST(GrainNumbers, CanvasRatioWeighsTheViewportsExtent) {
+    // r = max(a * canvas width / W, b * canvas height / H), (a, b) the record's second pair: its extent.
+    const auto reference = [](const states::CanvasSize& canvas, double w, double h, double a, double b) {
+        return std::max(a * canvas.width / w, b * canvas.height / h);
+    };
+    // Origin, extent and the two sizes all differ, so reading any other pair gives another ratio.
+    const auto record = [](Viewport::Pair origin, Viewport::Pair extent) {
+        Viewport v;
+        v.origin = origin;
+        v.extent = extent;
+        v.size = {3.0f, 2.0f};
+        v.second_size = {2.0f, 0.5f};
+        return v;
+    };
+    struct Case {
+        const char* what;
+        Viewport viewport;
+        std::uint64_t w, h;
+        double a, b;  // the weights the ratio must take
+    };
+    const Case cases[] = {
+        {"the width rules", record({0.25f, 0.125f}, {0.75f, 0.5f}), 1920, 1080, 0.75, 0.5},
+        {"the height rules", record({0.9f, 0.3f}, {0.3f, 0.9f}), 1920, 1080, 0.3, 0.9},
+        {"odd frame", record({0.05f, 0.6f}, {0.6f, 0.35f}), 37, 23, 0.6, 0.35},
+        // A default record is the whole picture.
+        {"default record", Viewport{}, 1920, 1080, 1.0, 1.0},
+        // An empty extent would make the ratio 0 and the softening radius endless.
+        {"empty extent", record({0.25f, 0.125f}, {0.0f, 0.0f}), 1920, 1080, 1.0, 1.0},
+    };
     const states::CanvasSize canvas;
-    Viewport viewport;
-    viewport.second_size = {2.0f, 0.5f};
-    EXPECT_NEAR(grain::canvas_ratio(canvas, 1920, 1080, &viewport), 2.0f * 5200.0f / 1920.0f, 1e-5f);
-    // An unset second pair weighs like no viewport at all.
-    const Viewport unset;
-    EXPECT_NEAR(grain::canvas_ratio(canvas, 1920, 1080, &unset), 2.8703704f, 1e-6f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double expected = reference(canvas, c.w, c.h, c.a, c.b);
+        EXPECT_NEAR(grain::canvas_ratio(canvas, c.w, c.h, &c.viewport), expected, 1e-6 * expected);
+        if (c.a == 1.0 && c.b == 1.0) continue;
+        // The other pairs give ratios far from it: the case tells the extent apart.
+        for (const Viewport::Pair& other : {c.viewport.origin, c.viewport.size, c.viewport.second_size})
+            EXPECT_GT(std::fabs(reference(canvas, c.w, c.h, other.x, other.y) - expected), 0.01 * expected);
+    }
+    EXPECT_NEAR(grain::canvas_ratio(canvas, 1920, 1080, nullptr), 2.8703704f, 1e-6f);
     // A thin frame: the canvas is 5200 times as wide.
     EXPECT_NEAR(grain::canvas_ratio(canvas, 1, 1080, nullptr), 5200.0f, 1e-3f);
 }
