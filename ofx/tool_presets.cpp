@@ -1,14 +1,15 @@
 #include "ofx/tool_presets.h"
 
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include <cereal/archives/json.hpp>
 
 #include "gpu/base/log.h"
+#include "gpu/base/regular_file.h"
 #include "ofx/paths.h"
 #include "ofx/preset_checks.h"
 
@@ -82,11 +83,17 @@ Repository<List> read_tool_profile_files(const std::string& installation_path) {
     for (const Category& category : categories()) {
         const std::string path = tool_profile_path(installation_path, List::tool_name, List::tool_group, category.key);
         try {
-            std::ifstream file(path, std::ios::in | std::ios::binary);
-            if (!file) {
+            // only a regular file is read: a FIFO in its place would hold the host's load for ever
+            const Result<std::string> text = read_regular_file(path);
+            if (!text && is_missing_file(text.error())) {
                 log_info("Tool profile %s has not been found", path.c_str());
                 continue;
             }
+            if (!text) {
+                log_error(true, "Tool profile %s could not be read: %s", path.c_str(), text.error().message().c_str());
+                continue;
+            }
+            std::istringstream file(*text);
             List list;
             if (const Error error = load_profile_list(list, file)) {
                 log_error(true, "Tool profile %s could not be read: %s", path.c_str(), error.message().c_str());

@@ -131,9 +131,10 @@ Error load_profile_list(List& list, std::istream& input);
 std::string tool_profile_path(const std::string& installation_path, const std::string& tool_name,
                               const std::string& group, int category);
 
-// Builds the repository of a tool's presets from the current installation folder on first use. A file
-// that does not load is left out whole; a preset that would break a render, repeats an earlier id or
-// lacks its id or name is dropped; each with a log line naming the file.
+// Builds the repository of a tool's presets from the current installation folder on first use. A
+// missing file gets an information line; a file that cannot be read (no regular file, no permission)
+// or does not load is left out whole with an error line giving the reason; a preset that would break a
+// render, repeats an earlier id or lacks its id or name is dropped; each line names the file.
 template <class List = states::detail::HalationProfileList>
 void load_tool_profiles();
 // A copy of the category -1 list; 602 "Could not find profile repository: <group>" without one.

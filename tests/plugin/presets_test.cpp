@@ -1,9 +1,15 @@
 // Tool preset files: reading a list, looking presets up, and the repository built from an
-// installation folder (a file that does not load is left out; a missing file is only logged).
+// installation folder (a file that does not load or cannot be read is left out with an error; a
+// missing file is only logged).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "gpu/base/log.h"
 #include "gpu/base/utils.h"
@@ -179,6 +185,87 @@ TEST_F(PresetRepository, AFileThatDoesNotLoadIsLoggedAndLeftOut) {
     EXPECT_NE(read_file(logs.file("log.txt")).find("could not be read"), std::string::npos);
     quenatix::testing::reset_log_path(compute_log_path());
 }
+
+TEST_F(PresetRepository, AFileLongerThanOneReadLoadsWhole) {
+    // the text is read in pieces; spaces before the last brace push it past several of them
+    write(-1, list_text(item("a", "A", 10, true)) + std::string(300000, ' '));
+    const auto list = find_profile_repository();
+    ASSERT_TRUE(list) << list.error().message();
+    EXPECT_EQ(list->profiles.size(), 1u);
+}
+
+// What may stand at a preset path instead of a readable file. Nothing there is only an information;
+// anything else is an error with the system's reason, and never a wait: a FIFO blocks a plain open
+// until a writer comes, and a device may never end.
+struct FileState {
+    const char* name;
+    // puts the state at the path of the "cinematic" file, beside a readable index file
+    void (*make)(const std::string& path);
+    // the reason in the error line; empty when nothing is there
+    std::string reason;
+    // permission bits do not stop root
+    bool needs_non_root = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const FileState& state) { return out << state.name; }
+
+std::string system_reason(int code) { return std::generic_category().message(code); }
+
+void make_link(const std::string& target, const std::string& path) { ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0); }
+
+const FileState file_states[] = {
+    {"missing", [](const std::string&) {}, ""},
+    {"link_to_nothing", [](const std::string& path) { make_link("absent.json", path); }, ""},
+    {"folder", [](const std::string& path) { ASSERT_FALSE(create_directories(path)); }, system_reason(EISDIR)},
+    {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, "Not a regular file (a FIFO)"},
+    {"device", [](const std::string& path) { make_link("/dev/zero", path); }, "Not a regular file (a character device)"},
+    {"link_loop", [](const std::string& path) { make_link(path, path); }, system_reason(ELOOP)},
+    {"parent_is_a_file", [](const std::string& path) { make_link("index_film.json/x", path); }, system_reason(ENOTDIR)},
+    {"unreadable",
+     [](const std::string& path) {
+         std::ofstream(path) << "{}";
+         ASSERT_EQ(chmod(path.c_str(), 0), 0);
+     },
+     system_reason(EACCES), true},
+};
+
+class PresetFileStates : public PresetRepository, public ::testing::WithParamInterface<FileState> {};
+
+TEST_P(PresetFileStates, AreLoggedAndTheOtherFilesStillLoad) {
+    const FileState& state = GetParam();
+    if (state.needs_non_root && geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    write(-1, list_text(item("a", "A", 10, true)));
+    const std::string path = tool_profile_path(folder.path(), "halation", "film", 0);
+    state.make(path);
+    if (HasFatalFailure()) return;
+    quenatix::testing::reset_log_path(logs.file("log.txt"));
+    // read in a child that an alarm ends, so that a read that waits fails this case instead of hanging
+    // the suite
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        alarm(20);
+        const auto list = find_profile_repository();
+        _exit(list && list->profiles.size() == 1 && list->profiles[0].id == "a" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    quenatix::testing::reset_log_path(compute_log_path());
+    ASSERT_FALSE(WIFSIGNALED(status)) << "the read was stopped by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the index file's presets were not kept";
+    const std::string log = read_file(logs.file("log.txt"));
+    if (!state.reason.empty()) {
+        EXPECT_NE(log.find("ERROR : Tool profile " + path + " could not be read: " + state.reason), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find(path + " has not been found"), std::string::npos) << log;
+    } else {
+        EXPECT_NE(log.find("INFO: Tool profile " + path + " has not been found"), std::string::npos) << log;
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, PresetFileStates, ::testing::ValuesIn(file_states),
+                         [](const ::testing::TestParamInfo<FileState>& info) { return std::string(info.param.name); });
 
 TEST(ShippedPresets, LoadWithDistinctLooksAndAValidDefault) {
     std::ifstream file(std::string(QUENATIX_PRESETS_DIR) + "/halation/index_film.json", std::ios::binary);
