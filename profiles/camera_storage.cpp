@@ -35,10 +35,13 @@ schema::OncePerFile& schema_synchronised() {
     return once;
 }
 
+// The record of a query that selects `schema::record_columns` first.
 template <class Record>
 Record decode(const SQLite::Statement& query) {
-    return Record::from_json(decode_record(schema::blob_of(query.getColumn(0))));
+    return Record::from_json(decode_record(schema::record_of(query, 0)));
 }
+
+std::string select_records(const std::string& rest) { return "SELECT " + schema::record_columns("data") + " " + rest; }
 
 } // namespace
 
@@ -74,7 +77,7 @@ schema::Schema catalogue_schema(std::time_t build_time) {
 
 ProfileStorage::ProfileStorage(const std::string& folder, bool read_only)
     : read_only_(read_only), folder_(folder), path_(folder + "/camera_profile_1_4.db"),
-      test_mode_(!get_env("QUENATIX_TEST_MODE_PROFILES").empty()) {
+      test_mode_(env_is_set("QUENATIX_TEST_MODE_PROFILES")) {
     if (check_access(folder_, access_mode::read))
         log_error(true, " **** camera::ProfileStorage Error: %s %s %s:%i", "storage container dir is not created",
                   folder_.c_str(), __FILE__, __LINE__);
@@ -99,13 +102,14 @@ SQLite::Database ProfileStorage::make_storage() {
 void ProfileStorage::rehash_rows() {
     try {
         SQLite::Database db = make_storage();
+        // read under the write lock: another writer cannot change the rows in between
+        schema::WriteTransaction transaction(db, "rehash");
         std::vector<std::string> ids;
         {
             SQLite::Statement query(db, "SELECT id FROM profiles WHERE hash = 0 AND db_version <= ?1 ORDER BY caption ASC");
             query.bind(1, 1101);
             while (query.executeStep()) ids.push_back(query.getColumn(0).getString());
         }
-        SQLite::Transaction transaction(db);
         SQLite::Statement update(db, "UPDATE profiles SET hash = ?1 WHERE id = ?2");
         for (const std::string& id : ids) {
             update.bind(1, static_cast<std::int64_t>(fnv1a(id)));
@@ -125,7 +129,7 @@ void ProfileStorage::rehash_rows() {
 
 // A failure anywhere (query or decoding of any row) empties the whole list.
 template <class Record, class Bind>
-std::vector<Record> ProfileStorage::list(const char* sql, Bind bind) {
+std::vector<Record> ProfileStorage::list(const std::string& sql, Bind bind) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<Record> records;
     try {
@@ -145,20 +149,21 @@ std::vector<Record> ProfileStorage::list(const char* sql, Bind bind) {
 }
 
 std::vector<VendorInfo> ProfileStorage::get_vendors() {
-    return list<VendorInfo>("SELECT data FROM vendors WHERE (is_published = 1 OR ?1 = 1) ORDER BY name ASC",
+    return list<VendorInfo>(select_records("FROM vendors WHERE (is_published = 1 OR ?1 = 1) ORDER BY name ASC"),
                             [](SQLite::Statement&) {});
 }
 
 std::vector<ModelInfo> ProfileStorage::get_models(const std::string& vendor_id) {
-    return list<ModelInfo>("SELECT data FROM models WHERE (is_published = 1 OR ?1 = 1) AND vendor_id = ?2"
-                           " ORDER BY name ASC",
+    return list<ModelInfo>(select_records("FROM models WHERE (is_published = 1 OR ?1 = 1) AND vendor_id = ?2"
+                                          " ORDER BY name ASC"),
                            [&](SQLite::Statement& q) { q.bind(2, vendor_id); });
 }
 
 std::vector<ProfileInfo> ProfileStorage::get_profiles(const std::string& vendor_id, const std::string& model_id,
                                                       std::int32_t minimum_version) {
-    return list<ProfileInfo>("SELECT data FROM profiles WHERE (is_published = 1 OR ?1 = 1) AND vendor_id = ?2"
-                             " AND model_id = ?3 AND is_video_enabled = 1 AND db_version >= ?4 ORDER BY caption ASC",
+    return list<ProfileInfo>(select_records("FROM profiles WHERE (is_published = 1 OR ?1 = 1) AND vendor_id = ?2"
+                                            " AND model_id = ?3 AND is_video_enabled = 1 AND db_version >= ?4"
+                                            " ORDER BY caption ASC"),
                              [&](SQLite::Statement& q) {
                                  q.bind(2, vendor_id);
                                  q.bind(3, model_id);
@@ -179,9 +184,8 @@ Result<ProfileInfo> ProfileStorage::get_profile(const std::string& id, std::int3
 Result<ProfileInfo> ProfileStorage::get_profile_by_hash(SQLite::Database& db, std::uint64_t hash,
                                                         std::int32_t minimum_version) {
     try {
-        SQLite::Statement query(db,
-                                "SELECT data FROM profiles WHERE hash = ?1 AND (is_published = 1 OR ?2 = 1)"
-                                " AND db_version >= ?3");
+        SQLite::Statement query(db, select_records("FROM profiles WHERE hash = ?1 AND (is_published = 1 OR ?2 = 1)"
+                                                   " AND db_version >= ?3"));
         query.bind(1, static_cast<std::int64_t>(hash));
         query.bind(2, test_mode_ ? 1 : 0);
         query.bind(3, minimum_version);

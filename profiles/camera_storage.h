@@ -39,7 +39,7 @@ private:
     SQLite::Database make_storage();
     // Runs a list query under the store mutex; parameter 1 is the test-mode flag.
     template <class Record, class Bind>
-    std::vector<Record> list(const char* sql, Bind bind);
+    std::vector<Record> list(const std::string& sql, Bind bind);
     Result<ProfileInfo> get_profile_by_hash(SQLite::Database& db, std::uint64_t hash, std::int32_t minimum_version);
     void rehash_rows();
 

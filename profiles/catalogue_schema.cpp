@@ -1,8 +1,12 @@
 #include "profiles/catalogue_schema.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cctype>
 #include <map>
+
+#include "profiles/profile_info.h"
 
 namespace quenatix::platform::schema {
 
@@ -148,19 +152,30 @@ std::string create_index_sql(const Index& index) {
 
 void synchronise(SQLite::Database& db, const Schema& schema) {
     for (const Table& table : schema.tables) {
-        Savepoint savepoint(db, "sync_" + table.name);
+        WriteTransaction transaction(db, "sync_" + table.name);
         synchronise_table(db, table);
-        savepoint.release();
+        transaction.commit();
     }
     // a rebuilt table lost its indexes
     for (const Index& index : schema.indexes) db.exec(create_index_sql(index));
 }
 
 SQLite::Database open_catalogue(const std::string& path, bool read_only) {
-    return SQLite::Database(path, read_only ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    return SQLite::Database(path, read_only ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                            busy_timeout_ms);
 }
 
-std::vector<std::uint8_t> blob_of(const SQLite::Column& column) {
+std::string record_columns(const std::string& column) {
+    const std::string length = "length(" + sql_name(column) + ")";
+    return length + ", CASE WHEN " + length + " <= " + std::to_string(max_record_bytes) + " THEN " + sql_name(column) +
+           " END";
+}
+
+std::vector<std::uint8_t> record_of(const SQLite::Statement& query, int index) {
+    check_record_size(static_cast<std::uint64_t>(query.getColumn(index).getInt64()));
+    const SQLite::Column column = query.getColumn(index + 1);
+    // length() counts the characters of a text value, its bytes may be more
+    check_record_size(static_cast<std::uint64_t>(column.getBytes()));
     const auto* bytes = static_cast<const std::uint8_t*>(column.getBlob());
     return std::vector<std::uint8_t>(bytes, bytes + column.getBytes());
 }
@@ -174,22 +189,27 @@ void OncePerFile::run(const std::string& path, const std::function<void()>& task
     std::call_once(*flag, task);
 }
 
-Savepoint::Savepoint(SQLite::Database& db, std::string name) : db_(db), name_(std::move(name)) {
-    db_.exec("SAVEPOINT " + sql_name(name_));
+WriteTransaction::WriteTransaction(SQLite::Database& db, std::string name)
+    : db_(db), name_(std::move(name)), nested_(sqlite3_get_autocommit(db.getHandle()) == 0) {
+    db_.exec(nested_ ? "SAVEPOINT " + sql_name(name_) : std::string("BEGIN IMMEDIATE"));
 }
 
-Savepoint::~Savepoint() {
+WriteTransaction::~WriteTransaction() {
     if (!open_) return;
     try {
-        db_.exec("ROLLBACK TO " + sql_name(name_));
-        db_.exec("RELEASE " + sql_name(name_));
+        if (nested_) {
+            db_.exec("ROLLBACK TO " + sql_name(name_));
+            db_.exec("RELEASE " + sql_name(name_));
+        } else {
+            db_.exec("ROLLBACK");
+        }
     } catch (...) {
         // the connection is going away with the failure that brought us here
     }
 }
 
-void Savepoint::release() {
-    db_.exec("RELEASE " + sql_name(name_));
+void WriteTransaction::commit() {
+    db_.exec(nested_ ? "RELEASE " + sql_name(name_) : std::string("COMMIT"));
     open_ = false;
 }
 

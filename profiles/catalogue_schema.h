@@ -52,25 +52,38 @@ std::string create_index_sql(const Index& index);
 // Throws SQLite's errors; each table's change is all or nothing.
 void synchronise(SQLite::Database& db, const Schema& schema);
 
-// A savepoint that rolls back unless released: nested inside a transaction or standing alone.
-class Savepoint {
+// A unit of writes that rolls back unless committed. Standing alone it is a BEGIN IMMEDIATE transaction:
+// the write lock is taken before the first read, because SQLite answers a reader that turns writer
+// while another connection writes with "database is locked" at once, without waiting. Inside an open
+// transaction it is a savepoint of that transaction.
+class WriteTransaction {
 public:
-    Savepoint(SQLite::Database& db, std::string name);
-    ~Savepoint();
-    Savepoint(const Savepoint&) = delete;
-    Savepoint& operator=(const Savepoint&) = delete;
-    void release();
+    WriteTransaction(SQLite::Database& db, std::string name);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    void commit();
 
 private:
     SQLite::Database& db_;
     std::string name_;
+    bool nested_;
     bool open_ = true;
 };
+
+// How long a catalogue connection waits for another one (of this process or of another) to finish
+// writing, before its statement fails with "database is locked".
+constexpr int busy_timeout_ms = 5000;
 
 // A catalogue connection: read-only ones never create or change the file.
 SQLite::Database open_catalogue(const std::string& path, bool read_only);
 
-std::vector<std::uint8_t> blob_of(const SQLite::Column& column);
+// Selects a record column as two result columns, its length and its bytes; the bytes are NULL when the
+// length is over `max_record_bytes`, so SQLite never loads a blob too large to be a record.
+std::string record_columns(const std::string& column);
+// The bytes of a record selected with `record_columns`, starting at result column `index`; a column
+// larger than any record throws the decoder's parse error before anything is copied.
+std::vector<std::uint8_t> record_of(const SQLite::Statement& query, int index);
 
 // Runs a task at most once per database path for the life of the process; a second caller for the same
 // path waits for the first, callers for other paths do not.

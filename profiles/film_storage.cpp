@@ -3,6 +3,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <exception>
+#include <optional>
 
 #include "gpu/base/hash.h"
 #include "gpu/base/log.h"
@@ -18,7 +19,8 @@ using schema::Column;
 using schema::integer;
 using schema::text;
 
-bool test_mode() { return !get_env("QUENATIX_TEST_MODE_PROFILES").empty(); }
+// Set to anything, an empty value included.
+bool test_mode() { return env_is_set("QUENATIX_TEST_MODE_PROFILES"); }
 
 Column row_key() {
     Column column = integer("index");
@@ -33,8 +35,9 @@ schema::OncePerFile& schema_synchronised() {
     return once;
 }
 
+// Every column but the record, which only a lookup reads.
 constexpr const char* profile_columns =
-    "\"index\", ordered_index, updated_at, id, caption, hash, revision, is_actual, data, db_version, is_published, "
+    "\"index\", ordered_index, updated_at, id, caption, hash, revision, is_actual, db_version, is_published, "
     "is_video_enabled, is_photo_enabled, color_type, film_type";
 
 ProfileRow row_of(const SQLite::Statement& query) {
@@ -47,24 +50,24 @@ ProfileRow row_of(const SQLite::Statement& query) {
     row.hash = static_cast<std::uint64_t>(query.getColumn(5).getInt64());
     row.revision = static_cast<std::uint16_t>(query.getColumn(6).getInt());
     row.is_actual = query.getColumn(7).getInt() != 0;
-    row.data = schema::blob_of(query.getColumn(8));
-    row.db_version = query.getColumn(9).getInt();
-    row.is_published = query.getColumn(10).getInt() != 0;
-    row.is_video_enabled = query.getColumn(11).getInt() != 0;
-    row.is_photo_enabled = query.getColumn(12).getInt() != 0;
-    row.color_type = query.getColumn(13).getInt();
-    row.film_type = query.getColumn(14).getInt();
+    row.db_version = query.getColumn(8).getInt();
+    row.is_published = query.getColumn(9).getInt() != 0;
+    row.is_video_enabled = query.getColumn(10).getInt() != 0;
+    row.is_photo_enabled = query.getColumn(11).getInt() != 0;
+    row.color_type = query.getColumn(12).getInt();
+    row.film_type = query.getColumn(13).getInt();
     return row;
 }
 
 // The newest revision of a hash, actual or not, with its record: what the start-up re-validation compares
 // every row with (so a profile whose file comes back becomes actual again).
 std::optional<ProfileInfo> newest_record(SQLite::Database& db, std::uint64_t hash) {
-    SQLite::Statement query(db, "SELECT data FROM profiles WHERE hash = ?1 ORDER BY revision DESC, is_actual DESC");
+    SQLite::Statement query(db, "SELECT " + schema::record_columns("data") +
+                                    " FROM profiles WHERE hash = ?1 ORDER BY revision DESC, is_actual DESC");
     query.bind(1, static_cast<std::int64_t>(hash));
     if (!query.executeStep()) return std::nullopt;
     try {
-        return ProfileInfo::from_json(decode_record(schema::blob_of(query.getColumn(0))));
+        return ProfileInfo::from_json(decode_record(schema::record_of(query, 0)));
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
@@ -146,8 +149,8 @@ std::vector<ProfileRow> ProfileStorage::list_query(SQLite::Database& db, bool vi
 void ProfileStorage::update_row(SQLite::Database& db, const ProfileRow& row) {
     SQLite::Statement query(db,
                             "UPDATE profiles SET ordered_index = ?2, updated_at = ?3, id = ?4, caption = ?5, hash = ?6,"
-                            " revision = ?7, is_actual = ?8, data = ?9, db_version = ?10, is_published = ?11,"
-                            " is_video_enabled = ?12, is_photo_enabled = ?13, color_type = ?14, film_type = ?15"
+                            " revision = ?7, is_actual = ?8, db_version = ?9, is_published = ?10,"
+                            " is_video_enabled = ?11, is_photo_enabled = ?12, color_type = ?13, film_type = ?14"
                             " WHERE \"index\" = ?1");
     query.bind(1, row.index);
     query.bind(2, row.ordered_index);
@@ -157,13 +160,12 @@ void ProfileStorage::update_row(SQLite::Database& db, const ProfileRow& row) {
     query.bind(6, static_cast<std::int64_t>(row.hash));
     query.bind(7, static_cast<int>(row.revision));
     query.bind(8, row.is_actual ? 1 : 0);
-    query.bind(9, row.data.data(), static_cast<int>(row.data.size()));
-    query.bind(10, row.db_version);
-    query.bind(11, row.is_published ? 1 : 0);
-    query.bind(12, row.is_video_enabled ? 1 : 0);
-    query.bind(13, row.is_photo_enabled ? 1 : 0);
-    query.bind(14, row.color_type);
-    query.bind(15, row.film_type);
+    query.bind(9, row.db_version);
+    query.bind(10, row.is_published ? 1 : 0);
+    query.bind(11, row.is_video_enabled ? 1 : 0);
+    query.bind(12, row.is_photo_enabled ? 1 : 0);
+    query.bind(13, row.color_type);
+    query.bind(14, row.film_type);
     query.exec();
 }
 
@@ -213,14 +215,14 @@ Result<ProfileInfo> ProfileStorage::get_profile(const std::string& id, std::int3
 Result<ProfileInfo> ProfileStorage::get_profile_by_hash(SQLite::Database& db, std::uint64_t hash,
                                                         std::int32_t minimum_version) {
     try {
-        SQLite::Statement query(db,
-                                "SELECT data FROM profiles WHERE hash = ?1 AND is_actual = 1 AND db_version >= ?2"
-                                " ORDER BY revision DESC");
+        SQLite::Statement query(db, "SELECT " + schema::record_columns("data") +
+                                        " FROM profiles WHERE hash = ?1 AND is_actual = 1 AND db_version >= ?2"
+                                        " ORDER BY revision DESC");
         query.bind(1, static_cast<std::int64_t>(hash));
         query.bind(2, minimum_version);
         if (!query.executeStep())
             return make_unexpected(Error(error_codes::not_found, "Film profile has not been found..."));
-        ProfileInfo record = ProfileInfo::from_json(decode_record(schema::blob_of(query.getColumn(0))));
+        ProfileInfo record = ProfileInfo::from_json(decode_record(schema::record_of(query, 0)));
         if (!is_safe_local_path(record.local_path)) {
             log_error(true, " **** ProfileStorage[%s] Error: profile %s has an unsafe local path", file_name_.c_str(),
                       record.id.c_str());
@@ -253,6 +255,8 @@ Error ProfileStorage::update_profile(SQLite::Database& db, const ProfileInfo& re
     if (read_only_) return Error(error_codes::not_parsed, "Profile db is read only");
     const std::uint64_t hash = fnv1a(record.id);
     try {
+        // the check and the write are one unit: another writer cannot slip in between
+        schema::WriteTransaction transaction(db, "update_profile");
         SQLite::Statement newest(db,
                                  "SELECT revision, db_version, is_published FROM profiles WHERE hash = ?1"
                                  " AND is_actual = 1 ORDER BY revision DESC LIMIT 1");
@@ -266,7 +270,6 @@ Error ProfileStorage::update_profile(SQLite::Database& db, const ProfileInfo& re
         newest.reset();
         const std::vector<std::uint8_t> data = encode_record(ProfileInfo::to_json(record));
         // delete, insert and renumber stand or fall together
-        schema::Savepoint savepoint(db, "update_profile");
         SQLite::Statement remove(db, "DELETE FROM profiles WHERE id = ?1 AND revision <= ?2");
         remove.bind(1, record.id);
         remove.bind(2, record.revision);
@@ -289,7 +292,7 @@ Error ProfileStorage::update_profile(SQLite::Database& db, const ProfileInfo& re
         insert.bind(12, record.film_type);
         insert.exec();
         renumber(db);
-        savepoint.release();
+        transaction.commit();
         log_info(" **** ProfileStorage[%s] profile %s is updated", file_name_.c_str(), record.id.c_str());
         return {};
     } catch (const std::exception& e) {
@@ -302,11 +305,14 @@ Error ProfileStorage::update_profile(SQLite::Database& db, const ProfileInfo& re
 }
 
 void ProfileStorage::init() {
-    // Pass 1: each row is actual while the newest record of its profile names a readable file.
+    // Pass 1: each row is actual while the newest record of its profile names a readable file. The rows
+    // are read under the write lock, so that no other writer changes them before they are rewritten.
     {
         SQLite::Database db = make_storage(true);
+        std::optional<schema::WriteTransaction> transaction;
         std::vector<ProfileRow> rows;
         try {
+            transaction.emplace(db, "revalidate");
             SQLite::Statement query(db, std::string("SELECT ") + profile_columns + " FROM profiles ORDER BY id ASC");
             while (query.executeStep()) rows.push_back(row_of(query));
         } catch (const std::exception& e) {
@@ -316,7 +322,6 @@ void ProfileStorage::init() {
         }
         if (rows.empty()) return;
         try {
-            SQLite::Transaction transaction(db);
             for (ProfileRow& row : rows) {
                 std::optional<ProfileInfo> record = newest_record(db, row.hash);
                 const std::string file = record ? folder_ + record->local_path : std::string();
@@ -331,7 +336,7 @@ void ProfileStorage::init() {
                     }
                 }
             }
-            transaction.commit();
+            transaction->commit();
         } catch (const SQLite::Exception& e) {
             log_error(true, " **** ProfileStorage[%s] Error: %s %s %s:%i", file_name_.c_str(), e.what(), path_.c_str(),
                       __FILE__, __LINE__);
@@ -343,7 +348,7 @@ void ProfileStorage::init() {
     // Pass 2: the list positions.
     try {
         SQLite::Database db = make_storage(false);
-        SQLite::Transaction transaction(db);
+        schema::WriteTransaction transaction(db, "renumber");
         renumber(db);
         transaction.commit();
     } catch (const SQLite::Exception& e) {

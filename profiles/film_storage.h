@@ -16,7 +16,8 @@ namespace quenatix::platform::film {
 // Rows written by the current schema carry this version.
 constexpr std::int32_t current_row_version = 1101;
 
-// One row of the `profiles` table.
+// One row of the `profiles` table, without its record (`data`): rows are listed and rewritten in bulk,
+// while a record is read, bounded, only where it is decoded.
 struct ProfileRow {
     std::int32_t index = 0;
     std::int32_t ordered_index = 0;
@@ -26,7 +27,6 @@ struct ProfileRow {
     std::uint64_t hash = 0;
     std::uint16_t revision = 0;
     bool is_actual = true;
-    std::vector<std::uint8_t> data;
     std::int32_t db_version = 0;
     bool is_published = false;
     bool is_video_enabled = true;

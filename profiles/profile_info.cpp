@@ -186,7 +186,17 @@ bool is_safe_local_path(const std::string& local_path) {
     return true;
 }
 
+void check_record_size(std::uint64_t bytes) {
+    if (bytes > max_record_bytes)
+        throw nlohmann::json::parse_error::create(
+            112, 0,
+            "record of " + std::to_string(bytes) + " bytes is larger than any record (" +
+                std::to_string(max_record_bytes) + " bytes at most)",
+            nullptr);
+}
+
 nlohmann::json decode_record(const std::vector<std::uint8_t>& data) {
+    check_record_size(data.size());
     return nlohmann::json::from_msgpack(data, true, true);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Catalogue records: the JSON objects that the catalogue rows carry as MessagePack in their `data` column.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -88,7 +89,19 @@ struct ModelInfo {
 // starts with its one separator, and has no ".." component, no NUL byte, no drive letter and no UNC form.
 bool is_safe_local_path(const std::string& local_path);
 
-// A `data` column: exactly one MessagePack value (strict), errors thrown.
+// The largest `data` column a record can fill. Keys, numbers and flags take under 1 KiB in any record (a
+// film record has the most: 25 keys of at most 16 bytes, numbers of at most 9 bytes). The rest is texts,
+// 11 at most (a camera profile): ids, captions, a URL, a path relative to the user folder (4 KiB at most
+// on the systems we run on), a description. Granting each 64 KiB, far more than any caption or
+// description a catalogue shows, makes 704 KiB; a model's format list holds a few dozen short ids.
+// Rounded up to 1 MiB as the margin: a larger column is no record, and is refused before it is copied
+// or decoded.
+constexpr std::size_t max_record_bytes = std::size_t(1) << 20;
+
+// Throws the decoder's parse error for a column larger than `max_record_bytes`.
+void check_record_size(std::uint64_t bytes);
+
+// A `data` column: exactly one MessagePack value (strict) of at most `max_record_bytes`, errors thrown.
 nlohmann::json decode_record(const std::vector<std::uint8_t>& data);
 std::vector<std::uint8_t> encode_record(const nlohmann::json& json);
 

@@ -1,9 +1,11 @@
 // The film, print and camera catalogues on files made here: the schema a new store writes, the update
 // rules, the list filters and orders, the start-up re-validation and re-hash, schema synchronisation of
-// older files, and files that are damaged, foreign or read-only.
+// older files, files that are damaged, foreign or read-only, records too large to be one, and the
+// test-mode switch.
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <regex>
@@ -606,6 +608,106 @@ TEST_F(CameraCatalogue, OlderFileWithoutItsKeyIsRebuilt) {
     SQLite::Statement updated(db, "SELECT updated_at FROM vendors");
     ASSERT_TRUE(updated.executeStep());
     EXPECT_GT(updated.getColumn(0).getInt64(), 0);
+}
+
+// Test mode follows whether the variable is set at all: an empty value turns it on too.
+TEST_F(CameraCatalogue, TestModeIsOnWhenTheVariableIsSetEvenEmpty) {
+    {
+        film::ProfileStorage writer(dir.path(), false);
+        ASSERT_FALSE(writer.update_profile(film_record("a", 1), false));
+        ASSERT_FALSE(writer.update_profile(film_record("draft", 1, false), false));
+    }
+    { camera::ProfileStorage writer(dir.path(), false); }
+    vendor("a", "A", true);
+    vendor("c", "C", false);
+    profile("draft", "Draft", fnv1a("draft"), 1101, true, false);
+    const struct {
+        const char* value;
+        bool on;
+    } cases[] = {{nullptr, false}, {"", true}, {"0", true}, {"1", true}};
+    for (const auto& c : cases) {
+        const std::string name = c.value ? "\"" + std::string(c.value) + "\"" : "unset";
+        ScopedEnv env("QUENATIX_TEST_MODE_PROFILES", c.value);
+        film::ProfileStorage film_store(dir.path(), true);
+        EXPECT_EQ(film_store.get_profile_ids().size(), c.on ? 2u : 1u) << name;
+        camera::ProfileStorage camera_store(dir.path(), true);
+        EXPECT_EQ(camera_store.get_vendors().size(), c.on ? 2u : 1u) << name;
+        EXPECT_EQ(camera_store.get_profile("draft", -1).has_value(), c.on) << name;
+    }
+}
+
+// --- records larger than any record --------------------------------------------------------------
+
+// The MessagePack of the JSON object, its "description" padded to fill exactly `size` bytes.
+std::vector<std::uint8_t> filled_to(nlohmann::json object, std::size_t size) {
+    object["description"] = "";
+    const std::size_t empty = encode_record(object).size();
+    // a text of 64 KiB or more has a 5-byte header, the empty one a 1-byte one
+    object["description"] = std::string(size - empty - 4, 'd');
+    std::vector<std::uint8_t> bytes = encode_record(object);
+    EXPECT_EQ(bytes.size(), size);
+    return bytes;
+}
+
+void set_data(const std::string& file, const std::string& table, const std::string& id,
+              const std::vector<std::uint8_t>& bytes) {
+    SQLite::Database db(file, SQLite::OPEN_READWRITE);
+    SQLite::Statement query(db, "UPDATE " + table + " SET data = ?1 WHERE id = ?2");
+    query.bind(1, bytes.data(), static_cast<int>(bytes.size()));
+    query.bind(2, id);
+    query.exec();
+}
+
+bool refused_as_too_large(const Error& error) {
+    return error.value() == 400 && error.message().find("larger than any record") != std::string::npos;
+}
+
+// A valid record one byte over the bound is refused like a damaged one, by every operation that reads
+// records; one at the bound is read.
+TEST_F(CameraCatalogue, RecordsLargerThanAnyRecordAreRefused) {
+    const std::string film_file = dir.file("film_profiles_1_4.db");
+    fs::create_directories(dir.path() + "/LUTs/film");
+    write_text(dir.path() + "/LUTs/film/k.xmp", "");
+    {
+        film::ProfileStorage writer(dir.path(), false);
+        ASSERT_FALSE(writer.update_profile(film_record("k", 1), false));
+    }
+    { camera::ProfileStorage writer(dir.path(), false); }
+    vendor("v", "V", true);
+    model("m", "M", "v");
+    profile("p", "P", fnv1a("p"), 1101, true);
+    for (const std::size_t size : {max_record_bytes, max_record_bytes + 1}) {
+        const bool refused = size > max_record_bytes;
+        const std::string name = std::to_string(size) + " bytes";
+        set_data(film_file, "profiles", "k", filled_to(film::ProfileInfo::to_json(film_record("k", 1)), size));
+        set_data(file(), "vendors", "v", filled_to({{"id", "v"}, {"name", "V"}}, size));
+        set_data(file(), "models", "m", filled_to({{"id", "m"}, {"vendor_id", "v"}}, size));
+        set_data(file(), "profiles", "p", filled_to({{"id", "p"}, {"local_path", "/LUTs/camera/p.xmp"}}, size));
+
+        film::ProfileStorage film_store(dir.path(), true);
+        sqlite3_memory_highwater(1);
+        const Result<film::ProfileInfo> film_profile = film_store.get_profile("k", -1);
+        // refused unread: SQLite never loaded the column
+        if (refused) EXPECT_LT(sqlite3_memory_highwater(0), static_cast<sqlite3_int64>(max_record_bytes / 2));
+        EXPECT_EQ(film_profile.has_value(), !refused) << name;
+        if (!film_profile) EXPECT_TRUE(refused_as_too_large(film_profile.error())) << film_profile.error().message();
+        // the list reads no record
+        EXPECT_EQ(film_store.get_profile_ids(), std::vector<std::string>{"k"}) << name;
+
+        camera::ProfileStorage camera_store(dir.path(), true);
+        sqlite3_memory_highwater(1);
+        EXPECT_EQ(camera_store.get_vendors().size(), refused ? 0u : 1u) << name;
+        if (refused) EXPECT_LT(sqlite3_memory_highwater(0), static_cast<sqlite3_int64>(max_record_bytes / 2));
+        EXPECT_EQ(camera_store.get_models("v").size(), refused ? 0u : 1u) << name;
+        EXPECT_EQ(camera_store.get_profiles("v", "m", -1).size(), refused ? 0u : 1u) << name;
+        const Result<camera::ProfileInfo> camera_profile = camera_store.get_profile("p", -1);
+        EXPECT_EQ(camera_profile.has_value(), !refused) << name;
+        if (!camera_profile) EXPECT_TRUE(refused_as_too_large(camera_profile.error())) << camera_profile.error().message();
+
+        // a writable catalogue's re-validation cannot read it either: the row is no longer actual
+        { film::ProfileStorage reopened(dir.path(), false); }
+        EXPECT_EQ(rows_of(film_file).at(0).is_actual, !refused) << name;
+    }
 }
 
 } // namespace

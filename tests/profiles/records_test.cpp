@@ -91,6 +91,29 @@ TEST(CatalogueRecords, ColumnMustHoldExactlyOneValue) {
     EXPECT_THROW(decode_record({}), json::parse_error);
 }
 
+// The MessagePack of the JSON object with its "description" padded to make exactly `size` bytes.
+std::vector<std::uint8_t> padded_to(json object, std::size_t size) {
+    object["description"] = "";
+    const std::size_t empty = encode_record(object).size();
+    // a text of 64 KiB or more has a 5-byte header, the empty one a 1-byte one
+    object["description"] = std::string(size - empty - 4, 'd');
+    return encode_record(object);
+}
+
+TEST(CatalogueRecords, ColumnLargerThanAnyRecordIsRefused) {
+    const std::vector<std::uint8_t> largest = padded_to(required_film_keys(), max_record_bytes);
+    ASSERT_EQ(largest.size(), max_record_bytes);
+    EXPECT_EQ(film::ProfileInfo::from_json(decode_record(largest)).id, "x");
+    const std::vector<std::uint8_t> over = padded_to(required_film_keys(), max_record_bytes + 1);
+    ASSERT_EQ(over.size(), max_record_bytes + 1);
+    try {
+        decode_record(over);
+        ADD_FAILURE() << "a record over the bound was decoded";
+    } catch (const json::parse_error& e) {
+        EXPECT_NE(std::string(e.what()).find("larger than any record"), std::string::npos) << e.what();
+    }
+}
+
 TEST(ColourCharts, ShapesAndReferenceRows) {
     const std::vector<ColourChartEntry>& charts = colour_charts();
     ASSERT_EQ(charts.size(), 3u);

@@ -13,6 +13,7 @@ quenatix_add_test(profile_tests
   profiles/catalogue_test.cpp
   profiles/records_test.cpp
   profiles/binding_test.cpp
+  profiles/catalogue_sharing_test.cpp
   LIBS quenatix_profile_fixtures SQLiteCpp)
 target_compile_definitions(profile_tests PRIVATE
   QUENATIX_PROFILE_REFERENCE="${CMAKE_CURRENT_SOURCE_DIR}/profiles/reference.py")
