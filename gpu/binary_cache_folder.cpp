@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
+#include "gpu/base/regular_file.h"
 #include "gpu/base/utils.h"
 
 namespace quenatix::impl {
@@ -111,43 +113,42 @@ std::vector<long> take_crashed_loaders(const std::string& binary_path) {
     return gone;
 }
 
-std::size_t remove_stale_temporaries(const std::string& folder) {
+std::string temporary_path(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    return path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+}
+
+long temporary_writer(const std::string& name) {
+    // <name>.tmp.<pid>.<n>
+    const std::size_t last_dot = name.rfind('.');
+    if (last_dot == std::string::npos || whole_number(name.substr(last_dot + 1)) < 0) return -1;
+    const std::size_t pid_dot = name.rfind('.', last_dot - 1);
+    if (pid_dot == std::string::npos || pid_dot < 4 || name.compare(pid_dot - 4, 4, ".tmp") != 0) return -1;
+    const long pid = whole_number(name.substr(pid_dot + 1, last_dot - pid_dot - 1));
+    return pid > 0 ? pid : -1;
+}
+
+std::size_t remove_stale_temporaries(const std::string& folder, OwnTemporaries own) {
     std::size_t removed = 0;
     for (const std::string& name : folder_entries(folder)) {
-        // <name>.tmp.<pid>.<n>
-        const std::size_t last_dot = name.rfind('.');
-        if (last_dot == std::string::npos || whole_number(name.substr(last_dot + 1)) < 0) continue;
-        const std::size_t pid_dot = name.rfind('.', last_dot - 1);
-        if (pid_dot == std::string::npos || pid_dot < 4 || name.compare(pid_dot - 4, 4, ".tmp") != 0) continue;
-        const long pid = whole_number(name.substr(pid_dot + 1, last_dot - pid_dot - 1));
-        if (pid <= 0 || (pid != ::getpid() && !process_is_gone(pid))) continue;
-        if (std::remove((folder + "/" + name).c_str()) == 0) ++removed;
+        const long pid = temporary_writer(name);
+        if (pid <= 0) continue;
+        const bool stale = pid == ::getpid() ? own == OwnTemporaries::remove : process_is_gone(pid);
+        if (stale && std::remove((folder + "/" + name).c_str()) == 0) ++removed;
     }
     return removed;
 }
 
 bool read_whole_file(const std::string& path, std::vector<unsigned char>& bytes, std::size_t limit) {
-    std::FILE* file = open_file(path, "rb");
-    if (!file) return false;
-    bytes.clear();
-    unsigned char chunk[65536];
-    std::size_t n = 0;
-    bool ok = true;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        if (bytes.size() + n > limit) {
-            ok = false;
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    if (std::ferror(file)) ok = false;
-    std::fclose(file);
-    return ok;
+    // a FIFO or device in the shared folder must not hold the process
+    Result<std::vector<std::uint8_t>> read = read_regular_file_bytes(path, limit);
+    if (!read) return false;
+    bytes = std::move(*read);
+    return true;
 }
 
 bool write_file_atomically(const std::string& path, const void* data, std::size_t size) {
-    static std::atomic<unsigned> counter{0};
-    const std::string tmp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    const std::string tmp = temporary_path(path);
     std::FILE* file = open_file(tmp, "wb");
     if (!file) return false;
     bool ok = std::fwrite(data, 1, size, file) == size;

@@ -1,7 +1,7 @@
 #pragma once
 // Files of the program-binary cache folder, which every process of the user shares: the lock of one
 // binary, the marker that guards a binary while it is loaded, atomic writes, and the removal of what
-// killed processes leave behind.
+// killed processes leave behind. The profile disk cache writes and sweeps its temporaries the same way.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -43,15 +43,25 @@ std::string load_marker_path(const std::string& binary_path, long pid);
 // it loads nothing while it asks). Their markers are removed.
 std::vector<long> take_crashed_loaders(const std::string& binary_path);
 
-// Removes the temporary files "<name>.tmp.<pid>.<n>" of processes that are gone, and of this process
-// (which writes none while it sweeps). Returns how many were removed.
-std::size_t remove_stale_temporaries(const std::string& folder);
+// "<path>.tmp.<pid>.<n>": a name beside `path` that no other thread or process writes at the same time.
+std::string temporary_path(const std::string& path);
+
+// The process id in a file name of the form above; -1 for any other name.
+long temporary_writer(const std::string& file_name);
+
+// Whether a sweep also takes this process's own temporaries: only a folder that no other thread of the
+// process writes while it is swept may let them go.
+enum class OwnTemporaries { remove, keep };
+
+// Removes the temporary files of processes that are gone (and of this process, unless kept). Returns
+// how many were removed.
+std::size_t remove_stale_temporaries(const std::string& folder, OwnTemporaries own = OwnTemporaries::remove);
 
 // True when no process of that id exists on this host.
 bool process_is_gone(long pid);
 
 bool read_whole_file(const std::string& path, std::vector<unsigned char>& bytes, std::size_t limit);
-// Writes "<path>.tmp.<pid>.<n>" and renames it into place, so that a reader never sees half a file.
+// Writes temporary_path(path) and renames it into place, so that a reader never sees half a file.
 bool write_file_atomically(const std::string& path, const void* data, std::size_t size);
 
 } // namespace quenatix::impl

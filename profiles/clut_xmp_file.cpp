@@ -24,7 +24,8 @@ Result<CLutXmpFile> parse(const std::string& packet, const std::vector<std::uint
 
 Result<CLutXmpFile> load_clut_xmp(const std::string& path, const std::vector<std::uint8_t>& key,
                                   const std::string& cache_dir) {
-    return xmp_profile::load<CLutXmpFile>(kind, path, key, cache_dir, read_clut_cache,
+    return xmp_profile::load<CLutXmpFile>(kind, path, xmp_profile::max_camera_file_bytes, key, cache_dir,
+                                          read_clut_cache,
                                           [&](const std::string& text, const std::optional<SourceStamp>& stamp) {
                                               return parse(text, key, path, cache_dir, stamp);
                                           });

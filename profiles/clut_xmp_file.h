@@ -20,7 +20,8 @@ struct CLutXmpFile {
     std::vector<std::uint8_t> clut;
 };
 
-// 602 when the file cannot be opened (or anything throws), 604 when the packet cannot be parsed.
+// 602 when the file cannot be opened or is no regular file (or anything throws), 604 when the packet
+// cannot be parsed or the file is too large to hold a profile.
 // A cache entry is used only while it is whole and the file's size and modification time are those it
 // was made from; otherwise the file is read and the entry rewritten. An empty key skips the cache.
 Result<CLutXmpFile> load_clut_xmp(const std::string& path, const std::vector<std::uint8_t>& key,

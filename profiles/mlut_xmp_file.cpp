@@ -56,7 +56,8 @@ std::string MLutXmpFile::get_id() const {
 
 Result<MLutXmpFile> load_mlut_xmp(const std::string& path, const std::vector<std::uint8_t>& key,
                                   const std::string& cache_dir) {
-    return xmp_profile::load<MLutXmpFile>(kind, path, key, cache_dir, read_mlut_cache,
+    return xmp_profile::load<MLutXmpFile>(kind, path, xmp_profile::max_film_file_bytes, key, cache_dir,
+                                          read_mlut_cache,
                                           [&](const std::string& text, const std::optional<SourceStamp>& stamp) {
                                               return parse(text, key, path, cache_dir, stamp);
                                           });

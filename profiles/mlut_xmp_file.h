@@ -29,6 +29,7 @@ struct MLutXmpFile {
     std::string get_id() const;
 };
 
+// The errors of load_clut_xmp; a film file's size bound leaves room for its three LUT items.
 Result<MLutXmpFile> load_mlut_xmp(const std::string& path, const std::vector<std::uint8_t>& key,
                                   const std::string& cache_dir);
 Result<MLutXmpFile> parse_mlut_xmp(const std::string& packet, const std::vector<std::uint8_t>& key,

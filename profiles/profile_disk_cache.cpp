@@ -2,18 +2,22 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <istream>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <streambuf>
 
 #include <nlohmann/json.hpp>
 
 #include "gpu/base/hash.h"
 #include "gpu/base/log.h"
 #include "gpu/base/utils.h"
+#include "gpu/binary_cache_folder.h"
 #include "profiles/blowfish.h"
 #include "profiles/xmp_profile_reader.h"
 
@@ -36,18 +40,28 @@ std::string cache_file_base(const std::string& cache_dir, const char* prefix, co
 
 // --- reading ----------------------------------------------------------------------------------------
 
+// A ".meta" file holds the attributes of one profile file, which is no larger than this; a larger one is
+// taken for damage (a miss: the profile file is read again).
+constexpr std::uint64_t max_meta_bytes = xmp_profile::max_film_file_bytes;
+
+// Reads a text in place, without a copy of it.
+class TextBuffer : public std::streambuf {
+public:
+    explicit TextBuffer(std::string& text) { setg(text.data(), text.data(), text.data() + text.size()); }
+};
+
 // One JSON value from the start of the file (what follows it is ignored); nothing when the file cannot
 // be read or does not start with a whole value.
 std::optional<json> read_meta(const std::string& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    std::ifstream stream(file);
-    if (!stream) return std::nullopt;
+    std::string text;
+    if (xmp_profile::read_text_file(file, max_meta_bytes, text) != xmp_profile::FileRead::read) return std::nullopt;
+    TextBuffer buffer(text);
+    std::istream stream(&buffer);
     json meta;
     try {
         stream >> meta;
     } catch (const std::exception&) {
-        // a cut or garbled file, or one that fails while it is read
+        // a cut or garbled file
         return std::nullopt;
     }
     if (!meta.is_object()) return std::nullopt;
@@ -95,20 +109,64 @@ std::optional<XmpAttributeMap> attributes_of(const json& meta) {
 // The deciphered image of one LUT file; nothing when the file is missing, cut or not ours.
 std::optional<Bytes> read_lut_file(const std::string& file, const Bytes& key) {
     Bytes enciphered;
-    if (!xmp_profile::read_binary_file(file, enciphered)) return std::nullopt;
+    if (xmp_profile::read_binary_file(file, xmp_profile::max_cached_lut_bytes, enciphered) != xmp_profile::FileRead::read)
+        return std::nullopt;
     Bytes image;
     Blowfish cipher(key);
     if (!cipher.decrypt_strict(enciphered, image)) return std::nullopt;
     return image;
 }
 
-// --- writing ----------------------------------------------------------------------------------------
+// --- the folder ------------------------------------------------------------------------------------
 
-// A temporary name in the entry's folder, unique across threads and processes.
-std::string temporary_name(const std::string& file) {
-    static std::atomic<unsigned> counter{0};
-    return file + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+// Earlier builds named an entry's temporaries "<entry file>.tmp<pid>_<n>"; -1 for any other name.
+long earlier_temporary_writer(const std::string& name) {
+    if (name.rfind("clut_", 0) != 0 && name.rfind("mlut_", 0) != 0) return -1;
+    const std::size_t tmp = name.rfind(".tmp");
+    if (tmp == std::string::npos) return -1;
+    const std::string pid_and_count = name.substr(tmp + 4);
+    const std::size_t underscore = pid_and_count.find('_');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (underscore == std::string::npos || !digits(pid_and_count.substr(0, underscore)) ||
+        !digits(pid_and_count.substr(underscore + 1)))
+        return -1;
+    return std::stol(pid_and_count.substr(0, underscore));
 }
+
+// Temporaries of the earlier spelling whose writer is gone; this process writes none of them.
+std::size_t remove_earlier_temporaries(const std::string& folder) {
+    std::size_t removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const long pid = earlier_temporary_writer(entry.path().filename().string());
+        if (pid <= 0 || (pid != ::getpid() && !impl::process_is_gone(pid))) continue;
+        std::error_code remove_error;
+        if (std::filesystem::remove(entry.path(), remove_error)) ++removed;
+    }
+    return removed;
+}
+
+// Once per folder and process: the temporary files of writers that were killed before they renamed
+// them go. This process's own stay, for other threads may be writing them.
+void sweep_folder(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (swept.count(folder)) return;
+        std::error_code error;
+        // a folder made later is swept then
+        if (!std::filesystem::is_directory(folder, error)) return;
+        swept.insert(folder);
+    }
+    if (const std::size_t removed = impl::remove_stale_temporaries(folder, impl::OwnTemporaries::keep) +
+                                    remove_earlier_temporaries(folder))
+        log_info("Profile disk cache %s: %zu temporary files of ended processes removed", folder.c_str(), removed);
+}
+
+// --- writing ----------------------------------------------------------------------------------------
 
 class EntryWriter {
 public:
@@ -119,7 +177,7 @@ public:
 
     // False when the folder takes no files: nothing is written then, silently.
     bool stage(const std::string& file, const Bytes& bytes) {
-        const std::string temporary = temporary_name(file);
+        const std::string temporary = impl::temporary_path(file);
         std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
         if (!stream) return false;
         pending_.push_back(temporary);
@@ -166,9 +224,10 @@ json meta_of(const XmpAttributeMap& attributes, const SourceStamp& source) {
 Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 template <class Stage>
-void write_entry(const char* kind, const std::string& path, const Bytes& key, Stage stage) {
+void write_entry(const char* kind, const std::string& folder, const std::string& path, const Bytes& key, Stage stage) {
     if (key.empty()) return;
     try {
+        sweep_folder(folder);
         EntryWriter writer(key);
         if (stage(writer)) writer.commit();
     } catch (const std::exception& e) {
@@ -200,6 +259,7 @@ std::string mlut_cache_file_base(const std::string& cache_dir, const std::string
 std::optional<CLutXmpFile> read_clut_cache(const std::string& path, const std::string& cache_dir, const Bytes& key,
                                            const SourceStamp& source) {
     if (key.empty()) return std::nullopt;
+    sweep_folder(cache_dir);
     const std::string base = clut_cache_file_base(cache_dir, path);
     const std::optional<json> meta = read_meta(base + ".meta");
     if (!meta || !made_from(*meta, source)) return std::nullopt;
@@ -214,6 +274,7 @@ std::optional<CLutXmpFile> read_clut_cache(const std::string& path, const std::s
 std::optional<MLutXmpFile> read_mlut_cache(const std::string& path, const std::string& cache_dir, const Bytes& key,
                                            const SourceStamp& source) {
     if (key.empty()) return std::nullopt;
+    sweep_folder(cache_dir);
     const std::string base = mlut_cache_file_base(cache_dir, path);
     const std::optional<json> meta = read_meta(base + ".meta");
     if (!meta || !made_from(*meta, source)) return std::nullopt;
@@ -233,7 +294,7 @@ std::optional<MLutXmpFile> read_mlut_cache(const std::string& path, const std::s
 
 void write_clut_cache(const CLutXmpFile& record, const Bytes& key, const SourceStamp& source) {
     const std::string base = clut_cache_file_base(record.cache_dir, record.path);
-    write_entry("clut", record.path, key, [&](EntryWriter& writer) {
+    write_entry("clut", record.cache_dir, record.path, key, [&](EntryWriter& writer) {
         // the text first: the JSON writer refuses attributes that are not UTF-8, before any file is made
         const std::string meta = meta_of(record.attributes, source).dump();
         return writer.stage_lut(base + ".clut", record.clut) && writer.stage(base + ".meta", text_bytes(meta));
@@ -242,7 +303,7 @@ void write_clut_cache(const CLutXmpFile& record, const Bytes& key, const SourceS
 
 void write_mlut_cache(const MLutXmpFile& record, const Bytes& key, const SourceStamp& source) {
     const std::string base = mlut_cache_file_base(record.cache_dir, record.path);
-    write_entry("mlut", record.path, key, [&](EntryWriter& writer) {
+    write_entry("mlut", record.cache_dir, record.path, key, [&](EntryWriter& writer) {
         json meta = meta_of(record.attributes, source);
         meta["lut_count"] = record.clut_list.size();
         const std::string text = meta.dump();

@@ -2,7 +2,8 @@
 // The disk cache of profile files: per XMP path a ".meta" JSON file with the attributes and one
 // enciphered ".clut" file per LUT image, named from the FNV-1a hash of the path. Entries are written
 // under temporary names and renamed, and record the size and modification time of the file they were
-// made from, so a replaced profile is read again.
+// made from, so a replaced profile is read again. The first use of a folder in a process removes the
+// temporaries that killed writers left there.
 #include <cstdint>
 #include <optional>
 #include <string>

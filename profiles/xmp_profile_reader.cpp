@@ -1,11 +1,11 @@
 #include "profiles/xmp_profile_reader.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
+#include <utility>
 
 #include "gpu/base/log.h"
+#include "gpu/base/regular_file.h"
 #include "profiles/blowfish.h"
 #include "profiles/xmp_packet.h"
 
@@ -61,28 +61,23 @@ bool parse_packet(const std::string& text, const std::vector<std::uint8_t>& key,
 
 namespace {
 
-// One read of the whole regular file; a folder or a device is no profile file, and its "size" must not
-// size a buffer.
+// Regular files only, so that a FIFO without writer cannot hold the read.
 template <class Buffer>
-bool read_whole_file(const std::string& path, Buffer& buffer) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return false;
-    buffer.resize(static_cast<std::size_t>(size));
-    file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
-    // a file that shrank meanwhile keeps what was there
-    buffer.resize(static_cast<std::size_t>(file.gcount()));
-    return !file.bad();
+FileRead read_result(Result<Buffer> read, Buffer& buffer) {
+    if (!read) return is_too_large_file(read.error()) ? FileRead::too_large : FileRead::unreadable;
+    buffer = std::move(*read);
+    return FileRead::read;
 }
 
 } // namespace
 
-bool read_text_file(const std::string& path, std::string& text) { return read_whole_file(path, text); }
+FileRead read_text_file(const std::string& path, std::uint64_t limit, std::string& text) {
+    return read_result(read_regular_file(path, limit), text);
+}
 
-bool read_binary_file(const std::string& path, std::vector<std::uint8_t>& bytes) { return read_whole_file(path, bytes); }
+FileRead read_binary_file(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes) {
+    return read_result(read_regular_file_bytes(path, limit), bytes);
+}
 
 Error not_parsed(const char* kind, const std::string& path) {
     return Error(error_codes::not_parsed, format_error_message("%s xmp file %s could not be parsed", kind, path.c_str()));

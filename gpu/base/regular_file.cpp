@@ -57,30 +57,51 @@ Result<int> open_regular_file(const std::string& path) {
     return fd;
 }
 
-Result<std::string> read_regular_file(const std::string& path) {
+namespace {
+
+template <class Buffer>
+Result<Buffer> read_whole(const std::string& path, std::uint64_t limit) {
     const Result<int> opened = open_regular_file(path);
     if (!opened) return make_unexpected(opened.error());
     const int fd = *opened;
-    std::string content;
-    char buffer[65536];
+    struct Closer {
+        int fd;
+        ~Closer() { close_descriptor(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return make_unexpected(system_error(errno));
+    if (static_cast<std::uint64_t>(info.st_size) > limit) return make_unexpected(system_error(EFBIG));
+    Buffer content;
+    content.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[65536];
     for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count > 0) {
-            content.append(buffer, static_cast<std::size_t>(count));
-        } else if (count == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const Error error = system_error(errno);
-            close_descriptor(fd);
-            return make_unexpected(error);
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return make_unexpected(system_error(errno));
         }
+        // a file that grows while it is read is held to the bound too
+        if (content.size() + static_cast<std::uint64_t>(count) > limit) return make_unexpected(system_error(EFBIG));
+        content.insert(content.end(), chunk, chunk + count);
     }
-    close_descriptor(fd);
     return content;
+}
+
+} // namespace
+
+Result<std::string> read_regular_file(const std::string& path, std::uint64_t limit) {
+    return read_whole<std::string>(path, limit);
+}
+
+Result<std::vector<std::uint8_t>> read_regular_file_bytes(const std::string& path, std::uint64_t limit) {
+    return read_whole<std::vector<std::uint8_t>>(path, limit);
 }
 
 bool is_missing_file(const Error& error) {
     return error.code() == std::error_code(ENOENT, std::generic_category());
 }
+
+bool is_too_large_file(const Error& error) { return error.code() == std::error_code(EFBIG, std::generic_category()); }
 
 } // namespace quenatix

@@ -216,7 +216,8 @@ TEST(ProgramCache, BuildOptionsFollowTheDevicesOpenclC) {
 
 // Damaged cache files. A damaged binary handed to PoCL aborts the process, so each case runs in a
 // child process: a crash fails the case without taking the test runner down.
-enum class Damage { truncated, flipped, empty, digest_missing, digest_garbled, binary_swapped };
+// `fifo`: a FIFO in place of the binary, which a plain open would wait on for ever.
+enum class Damage { truncated, flipped, empty, digest_missing, digest_garbled, binary_swapped, fifo };
 
 int rebuild_after(Damage damage) {
     TempDir folder;
@@ -243,15 +244,20 @@ int rebuild_after(Damage damage) {
                                                                        first.device)));
             break;
         }
+        case Damage::fifo:
+            std::remove(path.c_str());
+            if (::mkfifo(path.c_str(), 0644) != 0) return 15;
+            break;
     }
-    if (damage != Damage::digest_missing && damage != Damage::digest_garbled)
+    if (damage != Damage::digest_missing && damage != Damage::digest_garbled && damage != Damage::fifo)
         std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
 
     const StatsSnapshot before = StatsSnapshot::take();
     const ClEnv second = make_cl_env();
     Function pass(second.queue, "kernel_quenatix_pass");
     const StatsSnapshot after = StatsSnapshot::take();
-    if (after.rejected == before.rejected) return 11;
+    // a FIFO is never read, so it is no rejected binary: it is simply replaced
+    if (damage != Damage::fifo && after.rejected == before.rejected) return 11;
     if (after.written - before.written != 1) return 12;
     // PoCL's binaries need not be byte-identical between builds; the digest check below is what counts.
     if (test::read_file(path).empty()) return 13;
@@ -262,7 +268,7 @@ int rebuild_after(Damage damage) {
 TEST(ProgramCacheDeathTest, DamagedFilesAreRebuiltWithoutCrashing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (Damage damage : {Damage::truncated, Damage::flipped, Damage::empty, Damage::digest_missing,
-                          Damage::digest_garbled, Damage::binary_swapped}) {
+                          Damage::digest_garbled, Damage::binary_swapped, Damage::fifo}) {
         SCOPED_TRACE(static_cast<int>(damage));
         EXPECT_EXIT(
             {

@@ -2,9 +2,16 @@
 // and every damaged, torn or stale entry read again from the XMP file and rewritten.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +19,7 @@
 #include "profile_test_support.h"
 #include "profiles/blowfish.h"
 #include "profiles/profile_disk_cache.h"
+#include "profiles/xmp_profile_reader.h"
 #include "state/global_settings.h"
 #include "support/temp_dir.h"
 
@@ -35,6 +43,25 @@ Bytes bytes_of(const std::string& path) {
 void write_bytes(const std::string& path, const Bytes& bytes) {
     write_text(path, std::string(bytes.begin(), bytes.end()));
 }
+
+// The text of a file that should be small; only the size of a large one (which a failure may leave).
+std::string small_file(const std::string& path) {
+    const std::uintmax_t size = fs::file_size(path);
+    return size > (1u << 20) ? "<" + std::to_string(size) + " bytes>" : read_file(path);
+}
+
+void make_sparse(const std::string& path, std::uint64_t size) {
+    std::ofstream(path, std::ios::app).close();
+    fs::resize_file(path, size);
+}
+
+void make_fifo(const std::string& path) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+// Room for the small fixtures, none for a read of a file at the size bounds.
+constexpr std::size_t load_headroom = std::size_t(128) << 20;
 
 // Overwrites the file with garbage of the same size and gives it back its modification time: only a
 // cache hit can still return the profile.
@@ -238,6 +265,13 @@ TEST_F(ProfileCache, DamagedCameraEntriesAreReadAgainAndRewritten) {
              write_bytes(base + ".clut", bytes);
          }},
         {"clut padding invalid", [](const std::string& base) { drop_padding_block(base + ".clut"); }},
+        {"clut larger than any LUT",
+         [](const std::string& base) { make_sparse(base + ".clut", xmp_profile::max_cached_lut_bytes + 1); }},
+        {"clut a fifo", [](const std::string& base) { make_fifo(base + ".clut"); }},
+        {"meta a fifo", [](const std::string& base) { make_fifo(base + ".meta"); }},
+        // whole JSON up front, then zeros: only its size tells it from an entry
+        {"meta larger than any profile's attributes",
+         [](const std::string& base) { make_sparse(base + ".meta", xmp_profile::max_film_file_bytes + 1); }},
     };
     for (const Damage& damage : damages) {
         const std::string path = camera_profile();
@@ -246,11 +280,15 @@ TEST_F(ProfileCache, DamagedCameraEntriesAreReadAgainAndRewritten) {
         const std::string good_meta = read_file(base + ".meta");
         const Bytes good_clut = bytes_of(base + ".clut");
         damage.apply(base);
-        const Result<CLutXmpFile> record = load_clut_xmp(path, profile_payload_key, cache);
-        ASSERT_TRUE(record) << damage.name << ": " << record.error().message();
-        EXPECT_EQ(record->clut, first) << damage.name;
-        EXPECT_EQ(read_file(base + ".meta"), good_meta) << damage.name;
-        EXPECT_EQ(bytes_of(base + ".clut"), good_clut) << damage.name;
+        std::optional<Result<CLutXmpFile>> record;
+        {
+            AddressSpaceCap cap(load_headroom);
+            record = load_clut_xmp(path, profile_payload_key, cache);
+        }
+        ASSERT_TRUE(*record) << damage.name << ": " << record->error().message();
+        EXPECT_EQ((*record)->clut, first) << damage.name;
+        EXPECT_EQ(small_file(base + ".meta"), good_meta) << damage.name;
+        EXPECT_EQ(small_file(base + ".clut"), std::string(good_clut.begin(), good_clut.end())) << damage.name;
         fs::remove_all(cache);
         fs::create_directory(cache);
     }
@@ -275,6 +313,10 @@ TEST_F(ProfileCache, DamagedFilmEntriesAreReadAgainAndRewritten) {
         {"middle lut deleted", [](const std::string& base) { fs::remove(base + ".clut1"); }},
         {"a lut file empty", [](const std::string& base) { write_text(base + ".clut2", ""); }},
         {"a lut with invalid padding", [](const std::string& base) { drop_padding_block(base + ".clut1"); }},
+        {"a lut larger than any LUT",
+         [](const std::string& base) { make_sparse(base + ".clut1", xmp_profile::max_cached_lut_bytes + 1); }},
+        {"a lut a fifo", [](const std::string& base) { make_fifo(base + ".clut0"); }},
+        {"meta a fifo", [](const std::string& base) { make_fifo(base + ".meta"); }},
     };
     for (const Damage& damage : damages) {
         const std::string path = film_profile();
@@ -282,15 +324,96 @@ TEST_F(ProfileCache, DamagedFilmEntriesAreReadAgainAndRewritten) {
         ASSERT_TRUE(load_mlut_xmp(path, profile_payload_key, cache));
         const std::string good_meta = read_file(base + ".meta");
         damage.apply(base);
-        const Result<MLutXmpFile> record = load_mlut_xmp(path, profile_payload_key, cache);
-        ASSERT_TRUE(record) << damage.name << ": " << record.error().message();
-        EXPECT_EQ(record->clut_list, (std::vector<Bytes>{first, second, third})) << damage.name;
-        EXPECT_EQ(read_file(base + ".meta"), good_meta) << damage.name;
+        std::optional<Result<MLutXmpFile>> record;
+        {
+            AddressSpaceCap cap(load_headroom);
+            record = load_mlut_xmp(path, profile_payload_key, cache);
+        }
+        ASSERT_TRUE(*record) << damage.name << ": " << record->error().message();
+        EXPECT_EQ((*record)->clut_list, (std::vector<Bytes>{first, second, third})) << damage.name;
+        EXPECT_EQ(small_file(base + ".meta"), good_meta) << damage.name;
         const std::optional<SourceStamp> stamp = stamp_of(path);
         ASSERT_TRUE(stamp);
         const std::optional<MLutXmpFile> entry = read_mlut_cache(path, cache, profile_payload_key, *stamp);
         ASSERT_TRUE(entry) << damage.name;
         EXPECT_EQ(entry->clut_list.size(), 3u) << damage.name;
+        fs::remove_all(cache);
+        fs::create_directory(cache);
+    }
+}
+
+// Temporary files beside an entry, as writers killed before their rename leave them.
+TEST_F(ProfileCache, TemporariesOfEndedWritersGoWhenAFolderIsFirstUsed) {
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    // above the largest process id the kernel gives
+    const std::string impossible = "99999999";
+    const std::string dead = std::to_string(ended), parent = std::to_string(::getppid()),
+                      own = std::to_string(::getpid());
+
+    const struct {
+        const char* name;
+        std::string path;
+        std::function<bool(const std::string& path, const std::string& folder)> load;
+        const char* lut;
+    } kinds[] = {
+        {"camera", camera_profile(),
+         [&](const std::string& path, const std::string& folder) {
+             const Result<CLutXmpFile> record = load_clut_xmp(path, profile_payload_key, folder);
+             return record && record->clut == first;
+         },
+         ".clut"},
+        {"film", film_profile(),
+         [&](const std::string& path, const std::string& folder) {
+             const Result<MLutXmpFile> record = load_mlut_xmp(path, profile_payload_key, folder);
+             return record && record->clut_list == std::vector<Bytes>{first, second, third};
+         },
+         ".clut1"},
+    };
+    for (const auto& kind : kinds) {
+        // a whole entry, made in the fixture's folder and copied to one this process has not used yet
+        ASSERT_TRUE(kind.load(kind.path, cache)) << kind.name;
+        const std::string folder = dir.file(std::string(kind.name) + "-cache");
+        fs::create_directory(folder);
+        std::map<std::string, std::string> entry;
+        for (const std::string& name : files_in(cache)) {
+            entry[name] = read_file(cache + "/" + name);
+            fs::copy_file(cache + "/" + name, folder + "/" + name);
+        }
+        const std::string base = (kind.name == std::string("camera") ? clut_cache_file_base(folder, kind.path)
+                                                                     : mlut_cache_file_base(folder, kind.path))
+                                     .substr(folder.size() + 1);
+        // earlier builds spelt them "<file>.tmp<pid>_<n>"
+        const std::vector<std::string> stale = {base + ".meta.tmp." + dead + ".0",
+                                                base + kind.lut + ".tmp." + impossible + ".3",
+                                                base + kind.lut + ".tmp" + dead + "_5"};
+        // this process's own may be in the hands of another of its threads
+        const std::vector<std::string> live = {base + ".meta.tmp." + parent + ".1",
+                                               base + kind.lut + ".tmp." + own + ".2",
+                                               base + ".meta.tmp" + parent + "_6"};
+        for (const std::string& name : stale) write_text(folder + "/" + name, "half");
+        for (const std::string& name : live) write_text(folder + "/" + name, "half");
+        garble_keeping_stamp(kind.path);
+
+        CapturedLog log;
+        EXPECT_TRUE(kind.load(kind.path, folder)) << kind.name;  // a hit: the source is garbled
+        std::vector<std::string> expected = live;
+        for (const auto& [name, text] : entry) expected.push_back(name);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files_in(folder), expected) << kind.name;
+        for (const auto& [name, text] : entry) EXPECT_EQ(read_file(folder + "/" + name), text) << name;
+        EXPECT_EQ(log.count("INFO: Profile disk cache " + folder + ": 3 temporary files of ended processes removed"),
+                  1)
+            << log.text();
+
+        // once per folder and process: later reads do not list the folder again
+        const std::string later = base + ".meta.tmp." + dead + ".4";
+        write_text(folder + "/" + later, "half");
+        EXPECT_TRUE(kind.load(kind.path, folder)) << kind.name;
+        EXPECT_TRUE(fs::exists(folder + "/" + later)) << kind.name;
+        EXPECT_EQ(log.count("temporary files of ended processes removed"), 1) << log.text();
         fs::remove_all(cache);
         fs::create_directory(cache);
     }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "gpu/base/log.h"
@@ -52,6 +53,25 @@ int CapturedLog::count(const std::string& needle) const {
     for (std::string line; std::getline(lines, line);)
         if (line.find(needle) != std::string::npos) ++found;
     return found;
+}
+
+AddressSpaceCap::AddressSpaceCap(std::size_t headroom) {
+#if !defined(__SANITIZE_ADDRESS__)
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    if (pages == 0 || ::getrlimit(RLIMIT_AS, &previous_) != 0) return;
+    rlimit cap = previous_;
+    cap.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + headroom;
+    // a tighter limit already holds
+    if (previous_.rlim_cur != RLIM_INFINITY && previous_.rlim_cur <= cap.rlim_cur) return;
+    capped_ = ::setrlimit(RLIMIT_AS, &cap) == 0;
+#else
+    (void)headroom;
+#endif
+}
+
+AddressSpaceCap::~AddressSpaceCap() {
+    if (capped_) ::setrlimit(RLIMIT_AS, &previous_);
 }
 
 } // namespace quenatix::test

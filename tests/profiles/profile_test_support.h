@@ -1,5 +1,9 @@
 #pragma once
-// Test helpers of the profile tests: the independent reference script and a log captured per test.
+// Test helpers of the profile tests: the independent reference script, a log captured per test and a
+// cap on the address space.
+#include <sys/resource.h>
+
+#include <cstddef>
 #include <string>
 
 namespace quenatix::test {
@@ -22,6 +26,21 @@ public:
 private:
     std::string previous_;
     std::string path_;
+};
+
+// Caps the address space of the process at its present size plus `headroom` for the scope, so that a
+// read that sizes its buffer from a huge (sparse) file fails with bad_alloc instead of taking the memory.
+// No cap under AddressSanitizer, whose shadow memory needs address space of its own.
+class AddressSpaceCap {
+public:
+    explicit AddressSpaceCap(std::size_t headroom);
+    ~AddressSpaceCap();
+    AddressSpaceCap(const AddressSpaceCap&) = delete;
+    AddressSpaceCap& operator=(const AddressSpaceCap&) = delete;
+
+private:
+    bool capped_ = false;
+    rlimit previous_{};
 };
 
 } // namespace quenatix::test

@@ -3,15 +3,20 @@
 // the errors of unreadable files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
 #include "profile_fixture.h"
+#include "profile_test_support.h"
 #include "profiles/blowfish.h"
 #include "profiles/clut_xmp_file.h"
 #include "profiles/mlut_xmp_file.h"
 #include "profiles/xmp_packet.h"
+#include "profiles/xmp_profile_reader.h"
 #include "state/global_settings.h"
 #include "support/temp_dir.h"
 
@@ -186,6 +191,9 @@ TEST_F(ProfileReaders, FilesThatCannotBeReadOrParsed) {
     write_text(cut, whole.substr(0, whole.size() / 2));
     const std::string empty = dir.file("empty.xmp");
     write_text(empty, "");
+    // no writer ever comes: a read that waited for one would hang here
+    const std::string fifo = dir.file("fifo.xmp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         const char* name;
         std::string path;
@@ -194,6 +202,7 @@ TEST_F(ProfileReaders, FilesThatCannotBeReadOrParsed) {
     } cases[] = {
         {"missing", dir.file("none.xmp"), 602, "could not be opened or found"},
         {"a folder", dir.path(), 602, "could not be opened or found"},
+        {"a fifo", fifo, 602, "could not be opened or found"},
         {"garbled", garbled, 604, "could not be parsed"},
         {"cut in the middle", cut, 604, "could not be parsed"},
     };
@@ -212,6 +221,66 @@ TEST_F(ProfileReaders, FilesThatCannotBeReadOrParsed) {
     ASSERT_TRUE(nothing);
     EXPECT_TRUE(nothing->attributes.empty());
     EXPECT_TRUE(nothing->clut.empty());
+}
+
+TEST_F(ProfileReaders, FilesTooLargeToHoldAProfileAreRefusedUnread) {
+    enum Reader { camera, film, film_attributes };
+    const struct {
+        const char* name;
+        Reader reader;
+        // 0: a valid profile; else a sparse file of that size
+        std::uint64_t size;
+        int code;
+    } cases[] = {
+        {"camera profile", camera, 0, 0},
+        {"film profile", film, 0, 0},
+        {"camera file just over its bound", camera, xmp_profile::max_camera_file_bytes + 1, 604},
+        {"film file just over its bound", film, xmp_profile::max_film_file_bytes + 1, 604},
+        {"film attributes of a file over the bound", film_attributes, xmp_profile::max_film_file_bytes + 1, 604},
+        {"an 8 GB camera file", camera, std::uint64_t(8) << 30, 604},
+    };
+    const std::string cache = dir.file("cache");
+    std::filesystem::create_directory(cache);
+    for (const auto& c : cases) {
+        const std::string path = dir.file(std::string(c.name) + ".xmp");
+        if (c.size == 0) {
+            write_profile(path, make_fixture({{"nsid", "x"}}, {first, second, third}));
+        } else {
+            std::ofstream(path).close();
+            std::filesystem::resize_file(path, c.size);
+        }
+        Error error;
+        {
+            // a read of the whole file would not fit
+            AddressSpaceCap cap(std::size_t(128) << 20);
+            if (c.reader == camera) {
+                const Result<CLutXmpFile> record = load_clut_xmp(path, profile_payload_key, cache);
+                if (!record) error = record.error();
+                else EXPECT_EQ(record->clut, first) << c.name;
+            } else {
+                const Result<MLutXmpFile> record = c.reader == film ? load_mlut_xmp(path, profile_payload_key, cache)
+                                                                    : read_mlut_xmp_attributes(path);
+                if (!record) error = record.error();
+                else EXPECT_EQ(record->clut_list.size(), c.reader == film ? 3u : 0u) << c.name;
+            }
+        }
+        EXPECT_EQ(error.value(), c.code) << c.name << ": " << error.message();
+        if (c.code == 0) continue;
+        const std::string kind = c.reader == camera ? "clut" : "mlut";
+        EXPECT_EQ(error.message(), "Quenatix error: " + kind + " xmp file " + path + " could not be parsed") << c.name;
+    }
+    // only the two valid profiles left entries
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache), std::filesystem::directory_iterator()), 2 + 4);
+
+    // The bounds leave room for the largest LUT: a 4096 x 4096 float RGBA image stored uncompressed,
+    // enciphered (whole blocks, one more for the padding) and in base64 lines of 76 characters and CR LF.
+    const std::uint64_t image = std::uint64_t(4096) * 4096 * 4 * 4 + 4096;
+    const std::uint64_t enciphered = image / 8 * 8 + 8;
+    const std::uint64_t text = (enciphered + 2) / 3 * 4;
+    const std::uint64_t item = text + (text + 75) / 76 * 2;
+    EXPECT_LE(enciphered, xmp_profile::max_cached_lut_bytes);
+    EXPECT_LE(item, xmp_profile::max_camera_file_bytes);
+    EXPECT_LE(3 * item, xmp_profile::max_film_file_bytes);
 }
 
 TEST_F(ProfileReaders, JunkAndAWrongKeyReadThroughToBytesThatAreNoImage) {
