@@ -36,17 +36,6 @@ std::vector<std::string> folder_entries(const std::string& folder) {
     return names;
 }
 
-// The number that `text` is made of; -1 when it is empty or holds anything else.
-long whole_number(const std::string& text) {
-    if (text.empty() || text.size() > 18) return -1;
-    long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash);
@@ -58,6 +47,16 @@ std::string name_of(const std::string& path) {
 }
 
 } // namespace
+
+long whole_number(const std::string& text) {
+    if (text.empty() || text.size() > 18) return -1;
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
 
 bool process_is_gone(long pid) {
     if (pid <= 0) return false;
@@ -128,10 +127,10 @@ long temporary_writer(const std::string& name) {
     return pid > 0 ? pid : -1;
 }
 
-std::size_t remove_stale_temporaries(const std::string& folder, OwnTemporaries own) {
+std::size_t remove_stale_temporaries(const std::string& folder, OwnTemporaries own, TemporaryWriter writer_of) {
     std::size_t removed = 0;
     for (const std::string& name : folder_entries(folder)) {
-        const long pid = temporary_writer(name);
+        const long pid = writer_of(name);
         if (pid <= 0) continue;
         const bool stale = pid == ::getpid() ? own == OwnTemporaries::remove : process_is_gone(pid);
         if (stale && std::remove((folder + "/" + name).c_str()) == 0) ++removed;

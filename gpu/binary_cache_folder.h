@@ -53,9 +53,16 @@ long temporary_writer(const std::string& file_name);
 // process writes while it is swept may let them go.
 enum class OwnTemporaries { remove, keep };
 
-// Removes the temporary files of processes that are gone (and of this process, unless kept). Returns
-// how many were removed.
-std::size_t remove_stale_temporaries(const std::string& folder, OwnTemporaries own = OwnTemporaries::remove);
+// Reads the writer's process id out of a temporary's file name; -1 for a name that is none.
+using TemporaryWriter = long (*)(const std::string& file_name);
+
+// Removes the temporary files of processes that are gone (and of this process, unless kept), as
+// `writer_of` recognises them. Returns how many were removed.
+std::size_t remove_stale_temporaries(const std::string& folder, OwnTemporaries own = OwnTemporaries::remove,
+                                     TemporaryWriter writer_of = temporary_writer);
+
+// The number that `text` is made of (at most 18 digits); -1 when it is empty or holds anything else.
+long whole_number(const std::string& text);
 
 // True when no process of that id exists on this host.
 bool process_is_gone(long pid);

@@ -35,13 +35,10 @@ schema::OncePerFile& schema_synchronised() {
     return once;
 }
 
-// The record of a query that selects `schema::record_columns` first.
 template <class Record>
 Record decode(const SQLite::Statement& query) {
-    return Record::from_json(decode_record(schema::record_of(query, 0)));
+    return Record::from_json(schema::record_of(query));
 }
-
-std::string select_records(const std::string& rest) { return "SELECT " + schema::record_columns("data") + " " + rest; }
 
 } // namespace
 
@@ -149,21 +146,21 @@ std::vector<Record> ProfileStorage::list(const std::string& sql, Bind bind) {
 }
 
 std::vector<VendorInfo> ProfileStorage::get_vendors() {
-    return list<VendorInfo>(select_records("FROM vendors WHERE (is_published = 1 OR ?1 = 1) ORDER BY name ASC"),
+    return list<VendorInfo>(schema::select_record(" FROM vendors WHERE (is_published = 1 OR ?1 = 1) ORDER BY name ASC"),
                             [](SQLite::Statement&) {});
 }
 
 std::vector<ModelInfo> ProfileStorage::get_models(const std::string& vendor_id) {
-    return list<ModelInfo>(select_records("FROM models WHERE (is_published = 1 OR ?1 = 1) AND vendor_id = ?2"
-                                          " ORDER BY name ASC"),
+    return list<ModelInfo>(schema::select_record(" FROM models WHERE (is_published = 1 OR ?1 = 1) AND vendor_id = ?2"
+                                                 " ORDER BY name ASC"),
                            [&](SQLite::Statement& q) { q.bind(2, vendor_id); });
 }
 
 std::vector<ProfileInfo> ProfileStorage::get_profiles(const std::string& vendor_id, const std::string& model_id,
                                                       std::int32_t minimum_version) {
-    return list<ProfileInfo>(select_records("FROM profiles WHERE (is_published = 1 OR ?1 = 1) AND vendor_id = ?2"
-                                            " AND model_id = ?3 AND is_video_enabled = 1 AND db_version >= ?4"
-                                            " ORDER BY caption ASC"),
+    return list<ProfileInfo>(schema::select_record(" FROM profiles WHERE (is_published = 1 OR ?1 = 1)"
+                                                   " AND vendor_id = ?2 AND model_id = ?3 AND is_video_enabled = 1"
+                                                   " AND db_version >= ?4 ORDER BY caption ASC"),
                              [&](SQLite::Statement& q) {
                                  q.bind(2, vendor_id);
                                  q.bind(3, model_id);
@@ -184,8 +181,8 @@ Result<ProfileInfo> ProfileStorage::get_profile(const std::string& id, std::int3
 Result<ProfileInfo> ProfileStorage::get_profile_by_hash(SQLite::Database& db, std::uint64_t hash,
                                                         std::int32_t minimum_version) {
     try {
-        SQLite::Statement query(db, select_records("FROM profiles WHERE hash = ?1 AND (is_published = 1 OR ?2 = 1)"
-                                                   " AND db_version >= ?3"));
+        SQLite::Statement query(db, schema::select_record(" FROM profiles WHERE hash = ?1"
+                                                          " AND (is_published = 1 OR ?2 = 1) AND db_version >= ?3"));
         query.bind(1, static_cast<std::int64_t>(hash));
         query.bind(2, test_mode_ ? 1 : 0);
         query.bind(3, minimum_version);

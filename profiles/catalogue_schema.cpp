@@ -165,19 +165,19 @@ SQLite::Database open_catalogue(const std::string& path, bool read_only) {
                             busy_timeout_ms);
 }
 
-std::string record_columns(const std::string& column) {
-    const std::string length = "length(" + sql_name(column) + ")";
-    return length + ", CASE WHEN " + length + " <= " + std::to_string(max_record_bytes) + " THEN " + sql_name(column) +
-           " END";
+std::string select_record(const std::string& rest) {
+    const std::string length = "length(data)";
+    return "SELECT " + length + ", CASE WHEN " + length + " <= " + std::to_string(max_record_bytes) + " THEN data END" +
+           rest;
 }
 
-std::vector<std::uint8_t> record_of(const SQLite::Statement& query, int index) {
-    check_record_size(static_cast<std::uint64_t>(query.getColumn(index).getInt64()));
-    const SQLite::Column column = query.getColumn(index + 1);
+nlohmann::json record_of(const SQLite::Statement& query) {
+    check_record_size(static_cast<std::uint64_t>(query.getColumn(0).getInt64()));
+    const SQLite::Column column = query.getColumn(1);
     // length() counts the characters of a text value, its bytes may be more
     check_record_size(static_cast<std::uint64_t>(column.getBytes()));
     const auto* bytes = static_cast<const std::uint8_t*>(column.getBlob());
-    return std::vector<std::uint8_t>(bytes, bytes + column.getBytes());
+    return decode_record(std::vector<std::uint8_t>(bytes, bytes + column.getBytes()));
 }
 
 void OncePerFile::run(const std::string& path, const std::function<void()>& task) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <nlohmann/json.hpp>
 
 namespace quenatix::platform::schema {
 
@@ -78,12 +79,13 @@ constexpr int busy_timeout_ms = 5000;
 // A catalogue connection: read-only ones never create or change the file.
 SQLite::Database open_catalogue(const std::string& path, bool read_only);
 
-// Selects a record column as two result columns, its length and its bytes; the bytes are NULL when the
-// length is over `max_record_bytes`, so SQLite never loads a blob too large to be a record.
-std::string record_columns(const std::string& column);
-// The bytes of a record selected with `record_columns`, starting at result column `index`; a column
-// larger than any record throws the decoder's parse error before anything is copied.
-std::vector<std::uint8_t> record_of(const SQLite::Statement& query, int index);
+// "SELECT" with the record column `data` as two result columns, its length and its bytes, then `rest`
+// (" FROM ..."). The bytes are NULL when the length is over `max_record_bytes`, so SQLite never loads a
+// blob too large to be a record.
+std::string select_record(const std::string& rest);
+// The decoded record of a query made with `select_record`; a column larger than any record throws the
+// decoder's parse error before anything is copied.
+nlohmann::json record_of(const SQLite::Statement& query);
 
 // Runs a task at most once per database path for the life of the process; a second caller for the same
 // path waits for the first, callers for other paths do not.

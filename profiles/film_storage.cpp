@@ -62,12 +62,12 @@ ProfileRow row_of(const SQLite::Statement& query) {
 // The newest revision of a hash, actual or not, with its record: what the start-up re-validation compares
 // every row with (so a profile whose file comes back becomes actual again).
 std::optional<ProfileInfo> newest_record(SQLite::Database& db, std::uint64_t hash) {
-    SQLite::Statement query(db, "SELECT " + schema::record_columns("data") +
-                                    " FROM profiles WHERE hash = ?1 ORDER BY revision DESC, is_actual DESC");
+    SQLite::Statement query(
+        db, schema::select_record(" FROM profiles WHERE hash = ?1 ORDER BY revision DESC, is_actual DESC"));
     query.bind(1, static_cast<std::int64_t>(hash));
     if (!query.executeStep()) return std::nullopt;
     try {
-        return ProfileInfo::from_json(decode_record(schema::record_of(query, 0)));
+        return ProfileInfo::from_json(schema::record_of(query));
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
@@ -215,14 +215,13 @@ Result<ProfileInfo> ProfileStorage::get_profile(const std::string& id, std::int3
 Result<ProfileInfo> ProfileStorage::get_profile_by_hash(SQLite::Database& db, std::uint64_t hash,
                                                         std::int32_t minimum_version) {
     try {
-        SQLite::Statement query(db, "SELECT " + schema::record_columns("data") +
-                                        " FROM profiles WHERE hash = ?1 AND is_actual = 1 AND db_version >= ?2"
-                                        " ORDER BY revision DESC");
+        SQLite::Statement query(db, schema::select_record(" FROM profiles WHERE hash = ?1 AND is_actual = 1"
+                                                           " AND db_version >= ?2 ORDER BY revision DESC"));
         query.bind(1, static_cast<std::int64_t>(hash));
         query.bind(2, minimum_version);
         if (!query.executeStep())
             return make_unexpected(Error(error_codes::not_found, "Film profile has not been found..."));
-        ProfileInfo record = ProfileInfo::from_json(decode_record(schema::record_of(query, 0)));
+        ProfileInfo record = ProfileInfo::from_json(schema::record_of(query));
         if (!is_safe_local_path(record.local_path)) {
             log_error(true, " **** ProfileStorage[%s] Error: profile %s has an unsafe local path", file_name_.c_str(),
                       record.id.c_str());

@@ -1,7 +1,5 @@
 #include "profiles/profile_disk_cache.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -119,33 +117,16 @@ std::optional<Bytes> read_lut_file(const std::string& file, const Bytes& key) {
 
 // --- the folder ------------------------------------------------------------------------------------
 
-// Earlier builds named an entry's temporaries "<entry file>.tmp<pid>_<n>"; -1 for any other name.
+// Earlier builds named an entry's temporaries "<entry file>.tmp<pid>_<n>"; this process writes none.
 long earlier_temporary_writer(const std::string& name) {
     if (name.rfind("clut_", 0) != 0 && name.rfind("mlut_", 0) != 0) return -1;
     const std::size_t tmp = name.rfind(".tmp");
-    if (tmp == std::string::npos) return -1;
-    const std::string pid_and_count = name.substr(tmp + 4);
-    const std::size_t underscore = pid_and_count.find('_');
-    const auto digits = [](const std::string& text) {
-        return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos;
-    };
-    if (underscore == std::string::npos || !digits(pid_and_count.substr(0, underscore)) ||
-        !digits(pid_and_count.substr(underscore + 1)))
+    const std::size_t underscore = name.rfind('_');
+    if (tmp == std::string::npos || underscore == std::string::npos || underscore < tmp ||
+        impl::whole_number(name.substr(underscore + 1)) < 0)
         return -1;
-    return std::stol(pid_and_count.substr(0, underscore));
-}
-
-// Temporaries of the earlier spelling whose writer is gone; this process writes none of them.
-std::size_t remove_earlier_temporaries(const std::string& folder) {
-    std::size_t removed = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const long pid = earlier_temporary_writer(entry.path().filename().string());
-        if (pid <= 0 || (pid != ::getpid() && !impl::process_is_gone(pid))) continue;
-        std::error_code remove_error;
-        if (std::filesystem::remove(entry.path(), remove_error)) ++removed;
-    }
-    return removed;
+    const long pid = impl::whole_number(name.substr(tmp + 4, underscore - tmp - 4));
+    return pid > 0 ? pid : -1;
 }
 
 // Once per folder and process: the temporary files of writers that were killed before they renamed
@@ -161,8 +142,9 @@ void sweep_folder(const std::string& folder) {
         if (!std::filesystem::is_directory(folder, error)) return;
         swept.insert(folder);
     }
-    if (const std::size_t removed = impl::remove_stale_temporaries(folder, impl::OwnTemporaries::keep) +
-                                    remove_earlier_temporaries(folder))
+    if (const std::size_t removed =
+            impl::remove_stale_temporaries(folder, impl::OwnTemporaries::keep) +
+            impl::remove_stale_temporaries(folder, impl::OwnTemporaries::remove, earlier_temporary_writer))
         log_info("Profile disk cache %s: %zu temporary files of ended processes removed", folder.c_str(), removed);
 }
 

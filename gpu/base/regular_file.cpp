@@ -28,12 +28,10 @@ void close_descriptor(int fd) {
     ::close(fd);
 }
 
-} // namespace
-
-Result<int> open_regular_file(const std::string& path) {
+// The descriptor with the status of the open file, which the read sizes itself by.
+Result<int> open_regular(const std::string& path, struct stat& info) {
     // Looking first spares opening a device at all; the path may still be swapped before the open, so
     // the open never waits (O_NONBLOCK) and the descriptor itself is checked again.
-    struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return make_unexpected(system_error(errno));
     if (Error error = not_regular(info)) return make_unexpected(error);
     int fd = -1;
@@ -57,19 +55,16 @@ Result<int> open_regular_file(const std::string& path) {
     return fd;
 }
 
-namespace {
-
 template <class Buffer>
 Result<Buffer> read_whole(const std::string& path, std::uint64_t limit) {
-    const Result<int> opened = open_regular_file(path);
+    struct stat info {};
+    const Result<int> opened = open_regular(path, info);
     if (!opened) return make_unexpected(opened.error());
     const int fd = *opened;
     struct Closer {
         int fd;
         ~Closer() { close_descriptor(fd); }
     } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return make_unexpected(system_error(errno));
     if (static_cast<std::uint64_t>(info.st_size) > limit) return make_unexpected(system_error(EFBIG));
     Buffer content;
     content.reserve(static_cast<std::size_t>(info.st_size));

@@ -13,14 +13,11 @@ namespace quenatix {
 
 constexpr std::uint64_t no_size_limit = std::numeric_limits<std::uint64_t>::max();
 
-// A descriptor open for reading on the regular file at `path` (links followed); the caller closes it.
-// Otherwise the reason: the system's error (ENOENT, EACCES, ENOTDIR, ELOOP, ...; EISDIR for a folder),
-// whose message is the system's text, or for a FIFO, a device or a socket code 605 with a text naming
-// what the file is. Never waits on a FIFO, even one put in place while the file is being opened.
-Result<int> open_regular_file(const std::string& path);
-
-// The whole content of the regular file at `path`, with the reasons of `open_regular_file`, the
-// system's error of a failed read, or EFBIG for a file of more than `limit` bytes (refused unread).
+// The whole content of the regular file at `path` (links followed). Otherwise the reason: the system's
+// error (ENOENT, EACCES, ENOTDIR, ELOOP, ...; EISDIR for a folder, EFBIG for a file of more than `limit`
+// bytes, refused unread), whose message is the system's text, or for a FIFO, a device or a socket code
+// 605 with a text naming what the file is. Never waits on a FIFO, even one put in place while the file
+// is being opened.
 Result<std::string> read_regular_file(const std::string& path, std::uint64_t limit = no_size_limit);
 Result<std::vector<std::uint8_t>> read_regular_file_bytes(const std::string& path,
                                                           std::uint64_t limit = no_size_limit);
